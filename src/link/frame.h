@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace orbilux {
+
+// A0 A1, payload length (big-endian), payload (id, body), XOR of the payload, CR LF.
+std::vector<uint8_t> BuildFrame(const std::vector<uint8_t>& payload);
+
+inline constexpr uint8_t kAckId = 0x83;
+inline constexpr uint8_t kNackId = 0x84;
+
+enum class AnswerKind { NotFrame, Ack, Nack, OtherFrame };
+
+// Classifies a line read by ReadLine. `capacity` is the size of the buffer the line sits in: the
+// CR and LF are looked for at L+5 and L+6 with L the low length byte, and a position outside the
+// buffer means the line is no frame. An ACK whose acknowledged id is 0 is not an ACK.
+AnswerKind ClassifyAnswer(const uint8_t* buffer, int capacity);
+
+}  // namespace orbilux

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orbilux {
+
+class IUserInterface;
+
+// Where the reader loop hands NMEA lines, and what the timer asks of the live status. The NMEA
+// parser and status model implement it; the link controller holds the status lock around the
+// two copies.
+class INmeaSink {
+public:
+    virtual ~INmeaSink() = default;
+    // One line as ReadLine returned it (count includes the CR, the LF sits behind it). False for
+    // a recognised sentence with a bad checksum.
+    virtual bool Parse(const uint8_t* line, int count) = 0;
+    virtual void CopyWorkingToSnapshot() = 0;
+    virtual void CopySnapshotToDisplay() = 0;
+    virtual void UpdateTtff() = 0;
+    // The status line and the View page's fields from the display copy.
+    virtual void ShowStatusTexts(IUserInterface& ui) = 0;
+    virtual void ClearStatus() = 0;
+    virtual void ResetTtff() = 0;
+    // Forget the sentence history (on every connect).
+    virtual void ClearHistory() = 0;
+};
+
+// Where the reader loop hands lines while the receiver sends binary output.
+class IBinarySink {
+public:
+    virtual ~IBinarySink() = default;
+    virtual void OnBinaryLine(const uint8_t* line, int count) = 0;
+};
+
+}  // namespace orbilux

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/line_sinks.h"
+#include "link/log_filter_settings.h"
+#include "link/reader_mode.h"
+#include "link/serial_port.h"
+#include "link/settings_store.h"
+#include "link/user_interface.h"
+
+namespace orbilux {
+
+inline constexpr const char* kNoLinkMessage = "Please connect to Norvane GPS";
+inline constexpr const char* kTimeoutMessage = "Timeout: GPS device no response.";
+inline constexpr int kReplyBufferSize = 100;
+inline constexpr int kLineBufferSize = 300;
+
+// Results of SendWithRetry.
+inline constexpr int kRetryAck = 1;
+inline constexpr int kRetryNack = 2;
+inline constexpr int kRetryNoAnswer = 9;
+
+// The link to one receiver: the port, the reader thread and its modes, the command convention,
+// the exchange primitives and the saved link settings. No GUI: the window and the CLI drive it
+// and it reaches the user through IUserInterface.
+class LinkController {
+public:
+    LinkController(IUserInterface& ui, ISettingsStore& settings);
+    ~LinkController();
+    LinkController(const LinkController&) = delete;
+    LinkController& operator=(const LinkController&) = delete;
+
+    void SetNmeaSink(INmeaSink* sink) { m_nmeaSink = sink; }
+    void SetBinarySink(IBinarySink* sink) { m_binarySink = sink; }
+    INmeaSink* NmeaSink() const { return m_nmeaSink; }
+    IUserInterface& Ui() { return m_ui; }
+
+    // --- settings ---
+    void LoadLinkSettings();
+    void SaveLinkSettings();
+    int PortNumber() const { return m_portNumber; }
+    int BaudIndex() const { return m_baudIndex; }
+    const std::string& FirmwarePath() const { return m_firmwarePath; }
+    void SetFirmwarePath(const std::string& path);
+    LogFilterSettings& LogFilter() { return m_logFilter; }
+
+    // --- link ---
+    // Opens the port and rate chosen on the View page and starts the link.
+    bool Connect(int portNumber, int baudIndex);
+    // Opens a candidate port for a scan or probe; false (silently) when it cannot be opened.
+    bool OpenCandidate(int portNumber, int baudIndex);
+    // With a candidate open: asks for NMEA output and starts the link if the receiver answers.
+    bool ConnectAndProbe(int portNumber, int baudIndex);
+    void Disconnect();
+    bool IsConnected() const { return !m_linkClosed; }
+    void StartReader();
+    void StopReader();
+    bool ReopenPort();
+    void PurgeInput();
+
+    // --- commands ---
+    // Stops the reader; refuses with "Please connect to Norvane GPS" when no link runs.
+    bool BeginCommand();
+    void RestoreReaderMode();
+    // After BeginCommand: runs `body` on a worker thread, then RestoreReaderMode and StartReader
+    // on every path (unless the link was closed meanwhile).
+    void RunCommand(std::function<void()> body);
+    // Waits for the running command to end.
+    void WaitForCommand();
+    bool CommandRunning() const { return m_commandRunning; }
+    // SendWithRetry, clear the status, restore and restart the reader. Returns SendWithRetry's code.
+    int SendCommandAndResume(const std::vector<uint8_t>& frame);
+
+    // The one-second timer; `viewPageActive` says whether the View page is showing.
+    void OnTimer(bool viewPageActive);
+    bool TimerRunning() const { return m_timerRunning; }
+
+    // --- exchange primitives (worker threads, reader stopped) ---
+    int WriteFrame(const uint8_t* data, int length);
+    bool SendAndWaitAck(const uint8_t* data, int length);
+    bool SendAndLog(const uint8_t* data, int length, const std::string& text);
+    bool SendAndWaitAnswer(const uint8_t* data, int length, const std::string& text);
+    int SendWithRetry(const uint8_t* data, int length);
+    bool WaitLoaderReply(const std::string& expected);
+    bool SendAndWaitLoaderReply(const uint8_t* data, int length, const std::string& expected);
+    void ChangeReceiverBaud(int baudIndex);
+    void ChangeReceiverBaudTo115200() { ChangeReceiverBaud(5); }
+    int ConfigureReceiverBaud(int lineRate, uint8_t attribute);
+    void ReopenAtBaud(int baudIndex);
+    void SelectRateAndConfigure(int lineRate, uint8_t attribute);
+    void SwitchHostBaud(int lineRate);
+    // The query pattern: read reply lines into m_replyBuffer until `decoder` accepts one or the
+    // ack wait runs out ("Timeout: GPS device no response.").
+    bool ReadReply(const std::function<bool(const uint8_t* line, int count)>& decoder);
+
+    // --- state shared with other parts ---
+    CSerialPort* Port() { return m_pPort.get(); }
+    ReaderMode readerMode() const { return m_readerMode; }
+    void SetReaderMode(ReaderMode mode) { m_readerMode = mode; }
+    ReaderMode outputMode() const { return m_outputMode; }
+    void SetOutputMode(ReaderMode mode) { m_outputMode = mode; }
+    bool ReaderRunning() const { return m_readerRunning; }
+    bool LinkClosed() const { return m_linkClosed; }
+    const uint8_t* ReplyBuffer() const { return m_replyBuffer.data(); }
+    uint32_t ElapsedMs() const { return m_elapsedMs; }
+    int ConnectRow() const { return m_connectRow; }
+    int BinaryRow() const { return m_binaryRow; }
+
+    std::mutex& StatusLock() { return m_statusLock; }
+    std::mutex& RecordingLock() { return m_recordingLock; }
+    std::mutex& ScatterLockA() { return m_scatterLockA; }
+    std::mutex& ScatterLockB() { return m_scatterLockB; }
+    std::mutex& ScatterLockC() { return m_scatterLockC; }
+
+    // Called when ConnectAndProbe empties the scatter page's point lists (under locks A and B).
+    void SetScatterReset(std::function<void()> reset) { m_scatterReset = std::move(reset); }
+
+private:
+    void ReaderLoop();
+    // Sleeps in short steps while the reader should keep running.
+    void ReaderPause(uint32_t ms);
+    void AddLogRow(LogList list, int& counter, const std::string& text);
+    void JoinReader();
+
+    IUserInterface& m_ui;
+    ISettingsStore& m_settings;
+    INmeaSink* m_nmeaSink = nullptr;
+    IBinarySink* m_binarySink = nullptr;
+
+    std::unique_ptr<CSerialPort> m_pPort;
+    int m_portNumber = 1;
+    int m_baudIndex = 0;
+    std::string m_firmwarePath;
+    LogFilterSettings m_logFilter;
+
+    std::atomic<ReaderMode> m_readerMode{ModeIdle};
+    std::atomic<ReaderMode> m_outputMode{ModeNmea};
+    std::atomic<bool> m_readerRunning{false};
+    std::atomic<bool> m_dataReceived{false};
+    std::atomic<bool> m_linkClosed{true};
+    std::atomic<bool> m_timerRunning{false};
+    std::atomic<bool> m_commandRunning{false};
+
+    std::array<uint8_t, kLineBufferSize> m_lineBuffer{};
+    std::array<uint8_t, kReplyBufferSize> m_replyBuffer{};
+    uint32_t m_elapsedMs = 0;
+    int m_connectRow = 0;
+    int m_binaryRow = 0;
+    int m_thirdRow = 0;
+
+    std::mutex m_statusLock;
+    std::mutex m_recordingLock;
+    std::mutex m_scatterLockA;
+    std::mutex m_scatterLockB;
+    std::mutex m_scatterLockC;
+    // Guards starting and joining the reader and worker threads (not one of the data locks).
+    std::mutex m_threadLock;
+    std::thread m_readerThread;
+    std::thread m_worker;
+    std::function<void()> m_scatterReset;
+};
+
+}  // namespace orbilux
