@@ -18,9 +18,13 @@ std::atomic<Clock*> g_clock{&g_systemClock};
 
 }  // namespace
 
-uint32_t SystemClock::NowMs() { return static_cast<uint32_t>(SteadyMicros() / 1000); }
+uint32_t SystemClock::NowMs() {
+    return static_cast<uint32_t>(SteadyMicros() / 1000);
+}
 
-void SystemClock::SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SystemClock::SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 ScaledClock::ScaledClock(double factor) : m_factor(factor > 0 ? factor : 1.0) {}
 
@@ -33,8 +37,12 @@ void ScaledClock::SleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
-Clock& GetClock() { return *g_clock.load(); }
+Clock& GetClock() {
+    return *g_clock.load();
+}
 
-void SetClock(Clock* clock) { g_clock.store(clock ? clock : &g_systemClock); }
+void SetClock(Clock* clock) {
+    g_clock.store(clock ? clock : &g_systemClock);
+}
 
 }  // namespace orbilux

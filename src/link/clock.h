@@ -36,6 +36,8 @@ Clock& GetClock();
 void SetClock(Clock* clock);  // nullptr restores the system clock
 
 // Milliseconds since `start`, as the unsigned difference that survives wrap-around.
-inline uint32_t ElapsedMs(uint32_t start) { return GetClock().NowMs() - start; }
+inline uint32_t ElapsedMs(uint32_t start) {
+    return GetClock().NowMs() - start;
+}
 
 }  // namespace orbilux

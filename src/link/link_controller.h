@@ -77,8 +77,11 @@ public:
     // Waits for the running command to end.
     void WaitForCommand();
     bool CommandRunning() const { return m_commandRunning; }
-    // SendWithRetry, clear the status, restore and restart the reader. Returns SendWithRetry's code.
+    // SendWithRetry, clear the status, restore and restart the reader. Returns SendWithRetry's
+    // code.
     int SendCommandAndResume(const std::vector<uint8_t>& frame);
+    // Zeroes the live status (under the status lock, so a paint never sees half of it).
+    void ClearStatus();
 
     // The one-second timer; `viewPageActive` says whether the View page is showing.
     void OnTimer(bool viewPageActive);
@@ -111,7 +114,7 @@ public:
     bool ReaderRunning() const { return m_readerRunning; }
     bool LinkClosed() const { return m_linkClosed; }
     const uint8_t* ReplyBuffer() const { return m_replyBuffer.data(); }
-    uint32_t ElapsedMs() const { return m_elapsedMs; }
+    uint32_t ElapsedWaitMs() const { return m_elapsedMs; }
     int ConnectRow() const { return m_connectRow; }
     int BinaryRow() const { return m_binaryRow; }
 
@@ -130,6 +133,11 @@ private:
     void ReaderPause(uint32_t ms);
     void AddLogRow(LogList list, int& counter, const std::string& text);
     void JoinReader();
+    // A line from the port into `buffer`; pauses one poll when there is no port.
+    int ReadPortLine(uint8_t* buffer, int maximum);
+    // True when the current wait should give up because the link is being closed.
+    bool WaitAborted() const { return m_abortWaits; }
+    std::unique_ptr<CSerialPort> NewPort();
 
     IUserInterface& m_ui;
     ISettingsStore& m_settings;
@@ -149,6 +157,9 @@ private:
     std::atomic<bool> m_linkClosed{true};
     std::atomic<bool> m_timerRunning{false};
     std::atomic<bool> m_commandRunning{false};
+    // Set by Disconnect so that a running command's waits end instead of running out their time.
+    std::atomic<bool> m_abortWaits{false};
+    std::atomic<bool> m_disconnectReported{false};
 
     std::array<uint8_t, kLineBufferSize> m_lineBuffer{};
     std::array<uint8_t, kReplyBufferSize> m_replyBuffer{};
@@ -164,6 +175,8 @@ private:
     std::mutex m_scatterLockC;
     // Guards starting and joining the reader and worker threads (not one of the data locks).
     std::mutex m_threadLock;
+    // Held while m_pPort is replaced, so CancelRead from another thread never sees a dead port.
+    std::mutex m_portSwapLock;
     std::thread m_readerThread;
     std::thread m_worker;
     std::function<void()> m_scatterReset;

@@ -6,20 +6,20 @@ namespace orbilux {
 
 // Every wait and pause of the link in one table, in milliseconds of the link clock (clock.h).
 struct Timing {
-    uint32_t ackWait = 10000;           // SendAndWaitAck, query replies
-    uint32_t answerWait = 2000;         // SendAndWaitAnswer
-    uint32_t retryRoundWait = 2000;     // one round of SendWithRetry
-    int retryRounds = 10;               // rounds of SendWithRetry
-    uint32_t loaderReplyWait = 10000;   // WaitLoaderReply
-    uint32_t sendAndLogPause = 500;     // SendAndLog
-    uint32_t setBaudSettle = 800;       // CSerialPort::SetBaudRate
-    uint32_t changeBaudPause = 50;      // ChangeReceiverBaud
-    uint32_t configureBaudPause = 200;  // ConfigureReceiverBaud
-    uint32_t switchHostBaudPause = 100; // SwitchHostBaud
-    uint32_t reopenPause = 200;         // ReopenPort
-    uint32_t badChecksumPause = 1000;   // reader loop after a failed sentence
-    uint32_t emptyReadPause = 100;      // reader loop after an empty read
-    uint32_t timerPeriod = 1000;        // the one-second refresh
+    uint32_t ackWait = 10000;            // SendAndWaitAck, query replies
+    uint32_t answerWait = 2000;          // SendAndWaitAnswer
+    uint32_t retryRoundWait = 2000;      // one round of SendWithRetry
+    int retryRounds = 10;                // rounds of SendWithRetry
+    uint32_t loaderReplyWait = 10000;    // WaitLoaderReply
+    uint32_t sendAndLogPause = 500;      // SendAndLog
+    uint32_t setBaudSettle = 800;        // CSerialPort::SetBaudRate
+    uint32_t changeBaudPause = 50;       // ChangeReceiverBaud
+    uint32_t configureBaudPause = 200;   // ConfigureReceiverBaud
+    uint32_t switchHostBaudPause = 100;  // SwitchHostBaud
+    uint32_t reopenPause = 200;          // ReopenPort
+    uint32_t badChecksumPause = 1000;    // reader loop after a failed sentence
+    uint32_t emptyReadPause = 100;       // reader loop after an empty read
+    uint32_t timerPeriod = 1000;         // the one-second refresh
 };
 
 inline constexpr Timing kTiming{};

@@ -1,0 +1,93 @@
+#include "cli/cli.h"
+
+#include <charconv>
+#include <map>
+
+#include "cli/cli_context.h"
+#include "link/baud_rates.h"
+#include "link/port_map.h"
+
+namespace orbilux::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: orbilux-cli [--port PORT] [--baud RATE] COMMAND [OPTIONS]\n"
+    "\n"
+    "Talks to a GPS receiver on a serial port without the window.\n"
+    "\n"
+    "Global options (default: the port and rate saved by the last connect):\n"
+    "  --port PORT   COM3, 3 or a device path such as /dev/ttyUSB0 or /tmp/gps0\n"
+    "  --baud RATE   4800, 9600, 19200, 38400, 57600 or 115200\n"
+    "\n"
+    "Commands:\n"
+    "  monitor [--seconds N]   print every NMEA line until Ctrl-C or N seconds\n"
+    "  probe                   ask the receiver to answer; exit 0 if it did, 1 if not\n"
+    "\n"
+    "Ports: COM1-COM10 are /dev/ttyUSB0-9, COM11-COM20 /dev/ttyACM0-9, COM21-COM52\n"
+    "/dev/ttyS0-31. Settings live in $XDG_CONFIG_HOME/Norvane/GPS.conf.\n";
+
+using Command = int (*)(CliContext&);
+
+const std::map<std::string, Command> kCommands = {
+    {"monitor", RunMonitor},
+    {"probe", RunProbe},
+};
+
+bool ParseInt(const std::string& text, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const std::atomic<bool>& stop) {
+    IniSettingsStore settings(IniSettingsStore::DefaultPath());
+    settings.Load();
+    ConsoleUserInterface ui(out, err);
+    LinkController link(ui, settings);
+    link.LoadLinkSettings();
+
+    CliContext context{settings, ui, link, link.PortNumber(), link.BaudIndex(), {}, stop, err};
+    std::string command;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (command.empty() && (arg == "--help" || arg == "-h")) {
+            out << kUsage;
+            return kExitOk;
+        } else if (command.empty() && arg == "--port" && hasValue) {
+            context.portNumber = GlobalPortMap().ParsePortArgument(args[++i]);
+            if (context.portNumber == 0) {
+                err << "orbilux-cli: '" << args[i]
+                    << "' is no port: give COM1-COM100, a number 1-100 or a device path.\n";
+                return kExitUsage;
+            }
+        } else if (command.empty() && arg == "--baud" && hasValue) {
+            int rate = 0;
+            const int index = ParseInt(args[++i], rate) ? BaudIndexOf(rate) : -1;
+            if (index < 0) {
+                err << "orbilux-cli: '" << args[i]
+                    << "' is no line rate: give 4800, 9600, 19200, 38400, 57600 or 115200.\n";
+                return kExitUsage;
+            }
+            context.baudIndex = index;
+        } else if (command.empty()) {
+            if (arg.rfind("--", 0) == 0 || !kCommands.count(arg)) {
+                err << "orbilux-cli: unknown option or command '" << arg << "'.\n\n" << kUsage;
+                return kExitUsage;
+            }
+            command = arg;
+        } else {
+            context.args.push_back(arg);
+        }
+    }
+    if (command.empty()) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    return kCommands.at(command)(context);
+}
+
+}  // namespace orbilux::cli

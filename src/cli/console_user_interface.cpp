@@ -1,0 +1,43 @@
+#include "cli/console_user_interface.h"
+
+namespace orbilux::cli {
+
+void ConsoleUserInterface::ShowMessage(const std::string& text) {
+    std::lock_guard lock(m_outputLock);
+    m_err << "orbilux-cli: " << text << std::endl;
+}
+
+void ConsoleUserInterface::SetViewField(ViewField field, const std::string& text) {
+    std::lock_guard lock(m_fieldLock);
+    m_fields[field] = text;
+}
+
+void ConsoleUserInterface::SetStatusText(ProgressSink, const std::string& text) {
+    std::lock_guard lock(m_outputLock);
+    m_out << text << std::endl;
+}
+
+void ConsoleUserInterface::SetProgress(ProgressSink, int percent) {
+    std::lock_guard lock(m_outputLock);
+    if (percent == m_lastPercent) {
+        return;
+    }
+    m_lastPercent = percent;
+    constexpr int kWidth = 40;
+    const int filled = percent * kWidth / 100;
+    m_out << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+          << percent << " %" << (percent >= 100 ? "\n" : "") << std::flush;
+}
+
+std::string ConsoleUserInterface::Field(ViewField field) const {
+    std::lock_guard lock(m_fieldLock);
+    const auto it = m_fields.find(field);
+    return it == m_fields.end() ? std::string{} : it->second;
+}
+
+void ConsoleUserInterface::PrintLine(const std::string& line) {
+    std::lock_guard lock(m_outputLock);
+    m_out << line << '\n' << std::flush;
+}
+
+}  // namespace orbilux::cli

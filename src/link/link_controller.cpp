@@ -1,0 +1,272 @@
+#include "link/link_controller.h"
+
+#include <cstdio>
+
+#include "link/clock.h"
+#include "link/frame.h"
+#include "link/timing.h"
+
+namespace orbilux {
+
+namespace {
+
+// Message 0x09 with body 01: "send NMEA". Its ACK (or NACK) proves a receiver is listening.
+const std::vector<uint8_t> kProbeFrame = BuildFrame({0x09, 0x01});
+
+}  // namespace
+
+LinkController::LinkController(IUserInterface& ui, ISettingsStore& settings)
+    : m_ui(ui), m_settings(settings) {}
+
+LinkController::~LinkController() {
+    Disconnect();
+    JoinReader();
+}
+
+std::unique_ptr<CSerialPort> LinkController::NewPort() {
+    auto port = std::make_unique<CSerialPort>();
+    port->SetUserInterface(&m_ui);
+    return port;
+}
+
+bool LinkController::Connect(int portNumber, int baudIndex) {
+    if (m_readerRunning || m_commandRunning) {
+        Disconnect();
+        m_ui.LinkStateChanged(false);
+    }
+    ClearStatus();
+    m_portNumber = portNumber;
+    m_baudIndex = baudIndex;
+    {
+        std::lock_guard lock(m_portSwapLock);
+        m_pPort = NewPort();
+    }
+    m_connectRow = m_binaryRow = m_thirdRow = 0;
+    m_dataReceived = false;
+    if (!m_pPort->Open(m_portNumber, m_baudIndex)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Failed to open port %d!", m_portNumber);
+        std::string message = text;
+        if (!m_pPort->LastOpenErrorText().empty()) {
+            message += "\n" + m_pPort->LastOpenErrorText();
+        }
+        m_ui.ShowMessage(message);
+        return false;
+    }
+    SaveLinkSettings();
+    if (m_nmeaSink) {
+        m_nmeaSink->ClearHistory();
+    }
+    m_abortWaits = false;
+    m_disconnectReported = false;
+    StartReader();
+    m_readerMode = ModeNmea;
+    m_outputMode = ModeNmea;
+    m_linkClosed = false;
+    if (m_nmeaSink) {
+        m_nmeaSink->ResetTtff();
+    }
+    return true;
+}
+
+bool LinkController::OpenCandidate(int portNumber, int baudIndex) {
+    if (m_readerRunning || m_commandRunning) {
+        Disconnect();
+    }
+    std::lock_guard lock(m_portSwapLock);
+    m_pPort = NewPort();
+    return m_pPort->Open(portNumber, baudIndex) == 1;
+}
+
+bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
+    m_readerMode = ModeIdle;
+    m_outputMode = ModeNmea;
+    m_abortWaits = false;
+    PurgeInput();
+    m_ui.ClearList(LogList::Connect);
+    m_connectRow = m_binaryRow = m_thirdRow = 0;
+    if (!SendAndWaitAnswer(kProbeFrame.data(), static_cast<int>(kProbeFrame.size()),
+                           "Find Norvane GPS Device")) {
+        return false;
+    }
+    // A link still reading would share the candidate port; stop it but keep the port we probed.
+    if (m_readerRunning) {
+        StopReader();
+    }
+    m_disconnectReported = false;
+    StartReader();
+    m_readerMode = ModeNmea;
+    m_linkClosed = false;
+    m_portNumber = portNumber;
+    m_baudIndex = baudIndex;
+    SaveLinkSettings();
+    m_ui.LinkStateChanged(true);
+    if (m_scatterReset) {
+        m_scatterReset();
+    }
+    if (m_nmeaSink) {
+        m_nmeaSink->ResetTtff();
+    }
+    return true;
+}
+
+void LinkController::Disconnect() {
+    m_linkClosed = true;
+    m_abortWaits = true;
+    {
+        std::lock_guard lock(m_portSwapLock);
+        if (m_pPort) {
+            m_pPort->CancelRead();
+        }
+    }
+    WaitForCommand();
+    StopReader();
+    std::lock_guard lock(m_portSwapLock);
+    if (m_pPort) {
+        m_pPort->Close();
+        m_pPort.reset();
+    }
+}
+
+void LinkController::StartReader() {
+    std::lock_guard lock(m_threadLock);
+    m_timerRunning = true;
+    if (m_readerRunning && m_readerThread.joinable()) {
+        return;
+    }
+    if (m_readerThread.joinable()) {
+        m_readerThread.join();
+    }
+    m_readerRunning = true;
+    m_readerThread = std::thread([this] { ReaderLoop(); });
+}
+
+void LinkController::StopReader() {
+    m_dataReceived = false;
+    m_readerRunning = false;
+    m_timerRunning = false;
+    JoinReader();
+}
+
+void LinkController::JoinReader() {
+    std::lock_guard lock(m_threadLock);
+    // The loop checks m_readerRunning after every line, every poll time-out and every pause
+    // step, so this join is bounded; the port never has two users.
+    if (m_readerThread.joinable() && m_readerThread.get_id() != std::this_thread::get_id()) {
+        m_readerThread.join();
+    }
+}
+
+bool LinkController::ReopenPort() {
+    {
+        std::lock_guard lock(m_portSwapLock);
+        if (m_pPort) {
+            m_pPort->Close();
+        }
+        m_pPort = NewPort();
+    }
+    GetClock().SleepMs(kTiming.reopenPause);
+    if (!m_pPort->Open(m_portNumber, m_baudIndex)) {
+        m_ui.ShowMessage("Open uart Failed!");
+        return false;
+    }
+    return true;
+}
+
+void LinkController::PurgeInput() {
+    if (m_pPort) {
+        m_pPort->PurgeInput();
+    }
+}
+
+bool LinkController::BeginCommand() {
+    if (!m_readerRunning) {
+        m_ui.ShowMessage(kNoLinkMessage);
+        return false;
+    }
+    StopReader();
+    m_abortWaits = false;
+    return true;
+}
+
+void LinkController::RestoreReaderMode() {
+    const ReaderMode mode = m_outputMode;
+    if (mode == ModeIdle || mode == ModeBinary || mode == ModeNmea) {
+        m_readerMode = mode;
+    }
+}
+
+void LinkController::RunCommand(std::function<void()> body) {
+    WaitForCommand();
+    m_commandRunning = true;
+    m_worker = std::thread([this, body = std::move(body)] {
+        // The reader comes back on every path, unless the link was closed under the command.
+        struct Resume {
+            LinkController& link;
+            ~Resume() {
+                if (!link.m_linkClosed) {
+                    link.RestoreReaderMode();
+                    link.StartReader();
+                }
+                link.m_commandRunning = false;
+            }
+        } resume{*this};
+        body();
+    });
+}
+
+void LinkController::WaitForCommand() {
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) {
+        m_worker.join();
+    }
+}
+
+int LinkController::SendCommandAndResume(const std::vector<uint8_t>& frame) {
+    const int result = SendWithRetry(frame.data(), static_cast<int>(frame.size()));
+    ClearStatus();
+    RestoreReaderMode();
+    StartReader();
+    return result;
+}
+
+void LinkController::ClearStatus() {
+    if (m_nmeaSink) {
+        std::lock_guard lock(m_statusLock);
+        m_nmeaSink->ClearStatus();
+    }
+}
+
+void LinkController::OnTimer(bool viewPageActive) {
+    if (!m_timerRunning) {
+        return;
+    }
+    std::string device;
+    {
+        std::lock_guard lock(m_portSwapLock);
+        if (m_pPort && m_pPort->IsDisconnected()) {
+            device = m_pPort->DevicePath();
+        }
+    }
+    if (!device.empty() && !m_disconnectReported.exchange(true)) {
+        Disconnect();
+        m_ui.LinkStateChanged(false);
+        m_ui.ShowMessage("Receiver disconnected: " + device +
+                         " went away. Plug the receiver in again, then connect.");
+        return;
+    }
+    if (m_readerMode != ModeNmea || !m_dataReceived || !m_nmeaSink) {
+        return;
+    }
+    m_nmeaSink->UpdateTtff();
+    {
+        std::lock_guard lock(m_statusLock);
+        m_nmeaSink->CopySnapshotToDisplay();
+    }
+    if (viewPageActive) {
+        m_ui.RefreshSkyView();
+        m_nmeaSink->ShowStatusTexts(m_ui);
+    }
+    m_dataReceived = false;
+}
+
+}  // namespace orbilux
