@@ -1,0 +1,116 @@
+// CPU time the link's reader thread spends per second of receiver output: with NMEA arriving at
+// the full 115200 bit/s, and in idle mode (bytes arriving but left queued). The reader polls the
+// port every millisecond, so this is the number that tells whether the tool is kind to laptops.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "link/link_controller.h"
+#include "link/port_map.h"
+#include "sim/pseudo_terminal.h"
+
+namespace {
+
+using namespace orbilux;
+
+constexpr int kSlot = 90;
+constexpr int kBaud115200 = 5;
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+class CountingSink : public INmeaSink {
+public:
+    bool Parse(const uint8_t*, int) override {
+        ++lines;
+        return true;
+    }
+    void CopyWorkingToSnapshot() override {}
+    void CopySnapshotToDisplay() override {}
+    void UpdateTtff() override {}
+    void ShowStatusTexts(IUserInterface&) override {}
+    void ClearStatus() override {}
+    void ResetTtff() override {}
+    void ClearHistory() override {}
+    std::atomic<long> lines{0};
+};
+
+// Writes NMEA into the pty at `bytesPerSecond`, in 10 ms slices, until stopped.
+void Feed(sim::PseudoTerminal& pty, int bytesPerSecond, const std::atomic<bool>& running) {
+    const std::string sentence =
+        "$GPGGA,123519.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,*5E\r\n";
+    std::string pending;
+    const int perSlice = bytesPerSecond / 100;
+    auto next = std::chrono::steady_clock::now();
+    while (running) {
+        while (static_cast<int>(pending.size()) < perSlice) {
+            pending += sentence;
+        }
+        pty.Write(pending.substr(0, perSlice));
+        pending.erase(0, perSlice);
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void RunReader(benchmark::State& state, ReaderMode mode) {
+    sim::PseudoTerminal pty;
+    if (!pty.Open()) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    GlobalPortMap().Assign(kSlot, pty.SlavePath());
+    NullUserInterface ui;
+    MemorySettingsStore settings;
+    LinkController link(ui, settings);
+    CountingSink sink;
+    link.SetNmeaSink(&sink);
+    if (!link.Connect(kSlot, kBaud115200)) {
+        state.SkipWithError("cannot open the pseudo-terminal");
+        return;
+    }
+    link.SetReaderMode(mode);
+    std::atomic<bool> feeding{true};
+    // 115200 bit/s with 10 bits per byte on the wire.
+    std::thread feeder([&] { Feed(pty, 11520, feeding); });
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        cpu += ProcessCpuSeconds() - cpuStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (mode == ModeIdle) {
+            // Idle leaves the bytes queued; drop them so the queue never overruns.
+            link.PurgeInput();
+        }
+    }
+    feeding = false;
+    feeder.join();
+    link.Disconnect();
+    state.counters["cpu_ms_per_s"] = wall > 0 ? 1000.0 * cpu / wall : 0;
+    state.counters["lines_per_s"] = wall > 0 ? static_cast<double>(sink.lines) / wall : 0;
+    GlobalPortMap().ResetToDefaults();
+}
+
+void BM_ReaderNmeaAt115200(benchmark::State& state) {
+    RunReader(state, ModeNmea);
+}
+void BM_ReaderIdle(benchmark::State& state) {
+    RunReader(state, ModeIdle);
+}
+
+BENCHMARK(BM_ReaderNmeaAt115200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
