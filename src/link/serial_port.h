@@ -61,10 +61,23 @@ public:
     // Where SetBaudRate reports its failures; none by default.
     void SetUserInterface(IUserInterface* ui) { m_ui = ui; }
     // Tests watch the piece lengths of Write.
-    void SetWriteObserver(std::function<void(int)> observer) { m_writeObserver = std::move(observer); }
+    void SetWriteObserver(std::function<void(int)> observer) {
+        m_writeObserver = std::move(observer);
+    }
     int BaudIndex() const { return m_baudIndex; }
 
 private:
+    void FailOpen(OpenError error, std::string text);
+    // Sets the error and its text for an errno of open or of the calls that follow it.
+    void FailOpenErrno(int error);
+    // One piece, written fully unless the line stays blocked for a second.
+    void WritePiece(const uint8_t* data, int length);
+    // FIONREAD; false when the device no longer answers (unplugged).
+    bool ReadQueue(int& queued) const;
+    bool HungUp() const;
+    // Records the hang-up and pauses one poll; returns the read's 0.
+    int MarkDisconnected();
+
     std::atomic<bool> m_cancelRequest{false};
     int m_fd = -1;
     std::atomic<bool> m_open{false};
