@@ -23,6 +23,9 @@ constexpr const char* kUsage =
     "Commands:\n"
     "  monitor [--seconds N]   print every NMEA line until Ctrl-C or N seconds\n"
     "  probe                   ask the receiver to answer; exit 0 if it did, 1 if not\n"
+    "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
+    "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG] [--alt M]\n"
+    "                          restart the receiver; exit 0 on ACK, 2 on NACK, 3 when silent\n"
     "\n"
     "Ports: COM1-COM10 are /dev/ttyUSB0-9, COM11-COM20 /dev/ttyACM0-9, COM21-COM52\n"
     "/dev/ttyS0-31. Settings live in $XDG_CONFIG_HOME/Norvane/GPS.conf.\n";
@@ -32,6 +35,7 @@ using Command = int (*)(CliContext&);
 const std::map<std::string, Command> kCommands = {
     {"monitor", RunMonitor},
     {"probe", RunProbe},
+    {"restart", RunRestart},
 };
 
 bool ParseInt(const std::string& text, int& value) {

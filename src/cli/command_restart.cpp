@@ -1,0 +1,133 @@
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <map>
+
+#include "cli/cli.h"
+#include "cli/cli_context.h"
+#include "link/link_controller.h"
+#include "protocol/system_restart.h"
+
+namespace orbilux::cli {
+
+namespace {
+
+constexpr int kExitNack = 2;
+constexpr int kExitNoAnswer = 3;
+
+// "YYYY-MM-DDTHH:MM:SS" → the form's date and time; false when it is not such a time.
+bool ParseUtc(const std::string& text, RestartForm& form) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                    &second, &tail) != 6) {
+        return false;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
+        hour < 0 || minute < 0 || second < 0) {
+        return false;
+    }
+    form.year = std::to_string(year);
+    form.month = month;
+    form.day = day;
+    form.hour = hour;
+    form.minute = minute;
+    form.second = second;
+    return true;
+}
+
+int ExitFor(int retryResult) {
+    switch (retryResult) {
+        case kRetryAck:
+            return kExitOk;
+        case kRetryNack:
+            return kExitNack;
+        default:
+            return kExitNoAnswer;
+    }
+}
+
+}  // namespace
+
+int RunRestart(CliContext& context) {
+    const auto& args = context.args;
+    const std::map<std::string, StartMode> modes = {
+        {"hot", StartHot}, {"warm", StartWarm}, {"cold", StartCold}};
+    if (args.empty() || !modes.count(args[0])) {
+        context.err << "orbilux-cli: restart needs hot, warm or cold.\n";
+        return kExitUsage;
+    }
+    const StartMode mode = modes.at(args[0]);
+    std::time_t now = std::time(nullptr);
+    RestartForm form = DefaultRestartForm(mode, now);
+    bool timeGiven = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        const std::string& option = args[i];
+        if (option == "--utc" && hasValue && ParseUtc(args[i + 1], form)) {
+            timeGiven = true;
+        } else if (mode == StartWarm && option == "--lat" && hasValue) {
+            form.latitude = args[i + 1];
+        } else if (mode == StartWarm && option == "--lon" && hasValue) {
+            form.longitude = args[i + 1];
+        } else if (mode == StartWarm && option == "--alt" && hasValue) {
+            form.altitude = args[i + 1];
+        } else {
+            context.err << "orbilux-cli: restart " << args[0] << " does not take '" << option
+                        << (hasValue ? " " + args[i + 1] : std::string()) << "'.\n"
+                        << "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
+                        << "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG]"
+                           " [--alt M]\n";
+            return kExitUsage;
+        }
+        ++i;
+    }
+    if (timeGiven && mode != StartWarm) {
+        std::tm tm{};
+        tm.tm_year = std::stoi(form.year) - 1900;
+        tm.tm_mon = form.month - 1;
+        tm.tm_mday = form.day;
+        tm.tm_hour = form.hour;
+        tm.tm_min = form.minute;
+        tm.tm_sec = form.second;
+        now = timegm(&tm);
+    }
+
+    // Refused values send nothing: check them before a port is touched.
+    RestartParameters parameters;
+    if (mode == StartWarm) {
+        if (const auto refusal = ValidateRestartForm(form, parameters, context.ui.Out())) {
+            context.err << "orbilux-cli: " << *refusal << "\n";
+            return kExitFailure;
+        }
+    }
+    if (!context.link.Connect(context.portNumber, context.baudIndex)) {
+        return kExitFailure;
+    }
+    std::atomic<int> result{kRetryNoAnswer};
+    auto done = [&result](int code) { result = code; };
+    if (mode == StartWarm) {
+        if (context.link.BeginCommand()) {
+            context.link.SetReaderMode(ModeIdle);
+            RunRestartCommand(context.link, parameters, done);
+            context.link.ClearStatus();
+            if (context.link.NmeaSink()) {
+                context.link.NmeaSink()->ResetTtff();
+            }
+        }
+    } else {
+        RunStartButton(context.link, mode, now, done);
+    }
+    context.link.WaitForCommand();
+    context.link.Disconnect();
+    const int code = result;
+    const char* outcome = code == kRetryAck    ? "acknowledged"
+                          : code == kRetryNack ? "refused (NACK)"
+                                               : "not answered";
+    context.ui.PrintLine(std::string("Restart ") + args[0] + " " + outcome + " on " +
+                         DescribeLink(context.portNumber, context.baudIndex) + ".");
+    return ExitFor(code);
+}
+
+}  // namespace orbilux::cli

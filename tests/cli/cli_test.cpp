@@ -1,0 +1,178 @@
+#include "cli/cli.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "link/clock.h"
+#include "link/port_map.h"
+#include "sim/sim_receiver.h"
+
+namespace orbilux::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// orbilux-cli against the simulated receiver, in-process, with its own settings folder and the
+// link clock sped up so that ten silent retry rounds take a second.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_config = std::filesystem::temp_directory_path() /
+                   ("orbilux-cli-test-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_config);
+        ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+        SetClock(&m_clock);
+        sim::SimOptions options;
+        options.lineRate = 9600;
+        options.nmeaPeriodMs = 200;
+        options.noFixSeconds = 0;
+        ASSERT_TRUE(sim.Start(options));
+    }
+    void TearDown() override {
+        sim.Stop();
+        SetClock(nullptr);
+        GlobalPortMap().ResetToDefaults();
+        std::filesystem::remove_all(m_config);
+    }
+
+    CliRun Cli(std::vector<std::string> args, const std::atomic<bool>* stop = nullptr) {
+        static const std::atomic<bool> kNever{false};
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = RunCli(args, out, err, stop ? *stop : kNever);
+        return {status, out.str(), err.str()};
+    }
+    std::vector<std::string> At(const std::string& baud, std::vector<std::string> command) {
+        std::vector<std::string> args = {"--port", sim.DevicePath(), "--baud", baud};
+        args.insert(args.end(), command.begin(), command.end());
+        return args;
+    }
+
+    std::filesystem::path m_config;
+    ScaledClock m_clock{20.0};
+    sim::SimReceiver sim;
+};
+
+TEST_F(CliTest, MonitorPrintsTheNmeaItReceivesAndSavesTheLink) {
+    const CliRun run = Cli(At("9600", {"monitor", "--seconds", "1.5"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("$GPGGA,"));
+    EXPECT_THAT(run.out, HasSubstr("$GPRMC,"));
+    EXPECT_THAT(run.out, Not(HasSubstr("\r")));
+    EXPECT_TRUE(std::filesystem::exists(m_config / "Norvane" / "GPS.conf"));
+}
+
+TEST_F(CliTest, ProbeSaysWhetherTheReceiverAnswered) {
+    struct Case {
+        const char* baud;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"9600", 0, "Receiver answered on COM"},
+        {"4800", 1, "no receiver answered on COM"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(At(c.baud, {"probe"}));
+        EXPECT_EQ(run.status, c.status) << c.baud << run.err;
+        EXPECT_THAT(run.out + run.err, HasSubstr(c.text)) << c.baud;
+    }
+}
+
+TEST_F(CliTest, RestartExitsByTheReceiversAnswer) {
+    struct Case {
+        sim::SimReceiver::Reply reply;
+        int status;
+    };
+    const Case cases[] = {
+        {sim::SimReceiver::Reply::Ack, 0},
+        {sim::SimReceiver::Reply::Nack, 2},
+        {sim::SimReceiver::Reply::Silent, 3},
+    };
+    for (const auto& c : cases) {
+        sim.SetReply(0x01, c.reply);
+        const CliRun run = Cli(At("9600", {"restart", "hot", "--utc", "2009-05-06T07:08:09"}));
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    }
+    const auto frames = sim.ReceivedFrames();
+    const std::vector<uint8_t> hot = {0x01, 0x01, 0x07, 0xD9, 0x05, 0x06, 0x07, 0x08,
+                                      0x09, 0x09, 0x60, 0x2F, 0x44, 0x00, 0x64};
+    EXPECT_NE(std::find(frames.begin(), frames.end(), hot), frames.end());
+}
+
+TEST_F(CliTest, WarmRestartSendsTheGivenPositionAndRefusesBadOnes) {
+    const CliRun refused = Cli(At("9600", {"restart", "warm", "--lat", "91"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("Latitude must be between -90 ~ 90"));
+    EXPECT_EQ(sim.FramesReceived(0x01), 0);
+
+    const CliRun sent = Cli(At("9600", {"restart", "warm", "--utc", "2009-05-06T07:08:09", "--lat",
+                                        "-33", "--lon", "-180", "--alt", "18300"}));
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_THAT(sent.out, HasSubstr("Latitude :-33\n"));
+    ASSERT_EQ(sim.FramesReceived(0x01), 1);
+    const auto frames = sim.ReceivedFrames();
+    const auto warm = std::find_if(frames.begin(), frames.end(),
+                                   [](const auto& payload) { return payload[0] == 0x01; });
+    const std::vector<uint8_t> expected = {0x01, 0x02, 0x07, 0xD9, 0x05, 0x06, 0x07, 0x08,
+                                           0x09, 0xF3, 0x1C, 0xB9, 0xB0, 0x47, 0x7C};
+    EXPECT_EQ(*warm, expected);
+}
+
+TEST_F(CliTest, BadArgumentsAndMissingPortsAreErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"--baud", "1234", "probe"}, 2, "'1234' is no line rate"},
+        {{"--port", "COM0", "probe"}, 2, "'COM0' is no port"},
+        {{"frobnicate"}, 2, "unknown option or command 'frobnicate'"},
+        {{"--port", "/dev/orbilux-missing", "monitor"}, 1, "Failed to open port"},
+        {{"--port", "/dev/orbilux-missing", "probe"}, 1, "cannot open COM"},
+        {{"--port", "COM3", "restart", "lukewarm"}, 2, "restart needs hot, warm or cold"},
+        {{"monitor", "--seconds", "soon"}, 2, "--seconds needs a positive number"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.back();
+        EXPECT_THAT(run.err, HasSubstr(c.text)) << c.args.back();
+    }
+}
+
+TEST_F(CliTest, AnUnpluggedReceiverEndsTheMonitor) {
+    auto monitor = std::async(std::launch::async, [&] { return Cli(At("9600", {"monitor"})); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    sim.Unplug();
+    ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const CliRun run = monitor.get();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Receiver disconnected"));
+}
+
+TEST_F(CliTest, CtrlCEndsTheMonitorCleanly) {
+    std::atomic<bool> stop{false};
+    auto monitor =
+        std::async(std::launch::async, [&] { return Cli(At("9600", {"monitor"}), &stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop = true;
+    ASSERT_EQ(monitor.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(monitor.get().status, 0);
+}
+
+}  // namespace
+}  // namespace orbilux::cli
