@@ -1,0 +1,155 @@
+#include "nmea/nmea_parser.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "nmea/nmea_fields.h"
+#include "nmea/sentence_readers.h"
+
+namespace orbilux {
+
+namespace {
+
+constexpr int kPrefixLength = 7;
+// Separators past this position make a sentence unusable.
+constexpr int kLastSeparatorPosition = 500;
+
+// One row per sentence, in the order Identify tries them. `needed` is the highest separator
+// the sentence must carry, `used` the highest it may read (GSV and RMC take optional fields).
+struct SentenceReader {
+    const char* prefix;
+    SentenceType type;
+    int needed;
+    int used;
+    void (*read)(const NmeaFields& fields, StatusRecords& records);
+};
+
+constexpr SentenceReader kReaders[] = {
+    {"$GPGGA,", SentenceType::Gga, 14, 14,
+     [](const NmeaFields& f, StatusRecords& r) { ReadGga(f, r.gga); }},
+    {"$GPVTG,", SentenceType::Vtg, 9, 9,
+     [](const NmeaFields& f, StatusRecords& r) { ReadVtg(f, r.vtg); }},
+    {"$GPGLL,", SentenceType::Gll, 6, 6,
+     [](const NmeaFields& f, StatusRecords& r) { ReadGll(f, r.gll); }},
+    {"$GPGSA,", SentenceType::Gsa, 17, 17,
+     [](const NmeaFields& f, StatusRecords& r) { ReadGsa(f, r.gsa); }},
+    {"$GPGSV,", SentenceType::Gsv, 3, 19,
+     [](const NmeaFields& f, StatusRecords& r) { ReadGsv(f, r.gsv); }},
+    {"$GPRMC,", SentenceType::Rmc, 11, 12,
+     [](const NmeaFields& f, StatusRecords& r) { ReadRmc(f, r.rmc); }},
+    {"$GPZDA,", SentenceType::Zda, 6, 6,
+     [](const NmeaFields& f, StatusRecords& r) { ReadZda(f, r.zda); }},
+};
+
+const SentenceReader* FindReader(SentenceType type) {
+    for (const SentenceReader& reader : kReaders) {
+        if (reader.type == type) {
+            return &reader;
+        }
+    }
+    return nullptr;
+}
+
+bool ChecksumMatches(const uint8_t* line, int count) {
+    uint8_t sum = 0;
+    for (int i = 1; i <= count - 5; ++i) {
+        sum ^= line[i];
+    }
+    const int sent = HexDigitValue(line[count - 3]) * 16 + HexDigitValue(line[count - 2]);
+    return sum == sent;
+}
+
+}  // namespace
+
+SentenceType NmeaParser::Identify(const uint8_t* line, int count) {
+    if (line == nullptr || count < kPrefixLength) {
+        return SentenceType::Unknown;
+    }
+    for (const SentenceReader& reader : kReaders) {
+        if (std::memcmp(line, reader.prefix, kPrefixLength) == 0) {
+            return ChecksumMatches(line, count) ? reader.type : SentenceType::BadChecksum;
+        }
+    }
+    return SentenceType::Unknown;
+}
+
+bool NmeaParser::Parse(const uint8_t* line, int count) {
+    if (line == nullptr || count <= 0) {
+        return true;
+    }
+    const SentenceType type = Identify(line, count);
+    if (m_recording) {
+        m_recording(line, count);
+    }
+    RecordHistory(type);
+    if (type == SentenceType::BadChecksum) {
+        return false;
+    }
+    const SentenceReader* reader = FindReader(type);
+    if (reader == nullptr) {
+        return true;
+    }
+
+    const NmeaFields fields(line, count);
+    const int used = std::min(fields.SeparatorCount() - 1, reader->used);
+    if (used >= reader->needed && fields.Separator(used) <= kLastSeparatorPosition) {
+        reader->read(fields, m_records);
+    }
+
+    if (type == SentenceType::Gsv) {
+        UpdateSatelliteTable();
+    } else if (type == SentenceType::Gga) {
+        ShowTime(m_records.gga.hour, m_records.gga.minute, m_records.gga.second);
+    } else if (type == SentenceType::Rmc) {
+        ShowTime(m_records.rmc.hour, m_records.rmc.minute, m_records.rmc.second);
+    }
+    return true;
+}
+
+void NmeaParser::ClearRecords() {
+    m_records = {};
+    m_satellites.entries = {};
+}
+
+void NmeaParser::ClearHistory() {
+    m_history.fill(SentenceType::Unknown);
+}
+
+void NmeaParser::RecordHistory(SentenceType type) {
+    m_history[m_historyIndex++] = type;
+    if (m_historyIndex == kSentenceHistoryLength) {
+        m_historyIndex = 0;
+        m_gsvSeen =
+            std::find(m_history.begin(), m_history.end(), SentenceType::Gsv) != m_history.end();
+        ClearHistory();
+    }
+    // A receiver that stopped sending GSV leaves no stale sky behind.
+    if (!m_gsvSeen) {
+        m_records.gsv = {};
+    }
+}
+
+void NmeaParser::UpdateSatelliteTable() {
+    const GsvRecord& gsv = m_records.gsv;
+    for (const SatelliteEntry& block : gsv.blocks) {
+        if (block.satellite == 0) {
+            continue;
+        }
+        m_satellites.entries[m_satellites.writeIndex] = block;
+        m_satellites.writeIndex = (m_satellites.writeIndex + 1) % kSatelliteTableSize;
+    }
+    // The next cycle starts again at the top; entries a shorter cycle leaves keep older data.
+    if (gsv.messageNumber == gsv.messageCount) {
+        m_satellites.writeIndex = 0;
+    }
+}
+
+void NmeaParser::ShowTime(uint16_t hour, uint16_t minute, float second) {
+    if (!m_timeText || (hour == 0 && minute == 0 && second == 0)) {
+        return;
+    }
+    m_timeText(std::to_string(hour) + ":" + std::to_string(minute) + ":" +
+               std::to_string(static_cast<int>(second)));
+}
+
+}  // namespace orbilux
