@@ -3,13 +3,42 @@
 #include "cli/cli.h"
 #include "cli/cli_context.h"
 #include "cli/printing_nmea_sink.h"
+#include "nmea/live_status.h"
 
 namespace orbilux::cli {
 
+namespace {
+
+// The View page's texts, one block per tick with new data.
+void PrintStatus(ConsoleUserInterface& ui) {
+    struct Row {
+        const char* label;
+        ViewField field;
+    };
+    static constexpr Row kRows[] = {
+        {"Date", ViewField::Date},         {"Time", ViewField::Time},
+        {"Latitude", ViewField::Latitude}, {"Longitude", ViewField::Longitude},
+        {"HDOP", ViewField::Hdop},         {"Speed", ViewField::Speed},
+        {"Altitude", ViewField::Altitude}, {"Direction", ViewField::Direction},
+    };
+    std::string block = ui.Field(ViewField::Status) + "\n";
+    for (const Row& row : kRows) {
+        std::string label = std::string(row.label) + ":";
+        label.resize(11, ' ');
+        block += "  " + label + ui.Field(row.field) + "\n";
+    }
+    ui.PrintLine(block);
+}
+
+}  // namespace
+
 int RunMonitor(CliContext& context) {
     double seconds = 0;
+    bool status = false;
     for (size_t i = 0; i < context.args.size(); ++i) {
-        if (context.args[i] == "--seconds" && i + 1 < context.args.size()) {
+        if (context.args[i] == "--status") {
+            status = true;
+        } else if (context.args[i] == "--seconds" && i + 1 < context.args.size()) {
             const std::string& text = context.args[++i];
             char* end = nullptr;
             seconds = std::strtod(text.c_str(), &end);
@@ -18,18 +47,26 @@ int RunMonitor(CliContext& context) {
                 return kExitUsage;
             }
         } else {
-            context.err << "orbilux-cli: monitor takes [--seconds N], not '" << context.args[i]
-                        << "'.\n";
+            context.err << "orbilux-cli: monitor takes [--status] [--seconds N], not '"
+                        << context.args[i] << "'.\n";
             return kExitUsage;
         }
     }
-    PrintingNmeaSink sink(context.ui, nullptr);
+    LiveStatus live(&context.ui);
+    PrintingNmeaSink sink(context.ui, &live);
+    sink.SetPrintLines(!status);
     context.link.SetNmeaSink(&sink);
     if (!context.link.Connect(context.portNumber, context.baudIndex)) {
         context.link.SetNmeaSink(nullptr);
         return kExitFailure;
     }
-    const bool stayed = RunTimerLoop(context, seconds, {});
+    int printed = context.ui.Refreshes();
+    const bool stayed = RunTimerLoop(context, seconds, [&] {
+        if (status && context.ui.Refreshes() != printed) {
+            printed = context.ui.Refreshes();
+            PrintStatus(context.ui);
+        }
+    });
     context.link.Disconnect();
     context.link.SetNmeaSink(nullptr);
     return stayed ? kExitOk : kExitFailure;

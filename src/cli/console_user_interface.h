@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -19,6 +20,10 @@ public:
     void SetViewField(ViewField field, const std::string& text) override;
     void SetStatusText(ProgressSink sink, const std::string& text) override;
     void SetProgress(ProgressSink sink, int percent) override;
+    void RefreshSkyView() override { ++m_refreshes; }
+
+    // How many timer ticks brought new data.
+    int Refreshes() const { return m_refreshes; }
 
     std::string Field(ViewField field) const;
     // Prints a whole line to the output stream without tearing against other threads.
@@ -33,6 +38,7 @@ private:
     mutable std::mutex m_fieldLock;
     std::map<ViewField, std::string> m_fields;
     int m_lastPercent = -1;
+    std::atomic<int> m_refreshes{0};
 };
 
 }  // namespace orbilux::cli

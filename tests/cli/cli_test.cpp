@@ -75,6 +75,27 @@ TEST_F(CliTest, MonitorPrintsTheNmeaItReceivesAndSavesTheLink) {
     EXPECT_TRUE(std::filesystem::exists(m_config / "Norvane" / "GPS.conf"));
 }
 
+TEST_F(CliTest, MonitorStatusShowsTheFixArriving) {
+    sim.Stop();
+    sim::SimOptions options;
+    options.nmeaPeriodMs = 250;
+    options.noFixSeconds = 3;
+    ASSERT_TRUE(sim.Start(options));
+    const CliRun run = Cli(At("9600", {"monitor", "--status", "--seconds", "6.5"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, Not(HasSubstr("$GPGGA")));
+    const auto noFix = run.out.find("Position fix unavailable!   Satellites used: 0.   TTFF: ");
+    const auto fix = run.out.find("Position fix 3D.   Satellites used: ");
+    ASSERT_NE(noFix, std::string::npos) << run.out;
+    ASSERT_NE(fix, std::string::npos) << run.out;
+    EXPECT_LT(noFix, fix);
+    for (const char* label : {"Date:", "Time:", "Latitude:", "Longitude:", "HDOP:", "Speed:",
+                              "Altitude:", "Direction:"}) {
+        EXPECT_THAT(run.out, HasSubstr(label));
+    }
+    EXPECT_THAT(run.out.substr(fix), HasSubstr("'' N"));
+}
+
 TEST_F(CliTest, ProbeSaysWhetherTheReceiverAnswered) {
     struct Case {
         const char* baud;
