@@ -1,1 +1,65 @@
-int main() { return 0; }
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/sim_command_line.h"
+#include "sim/sim_receiver.h"
+
+using orbilux::sim::SimReceiver;
+
+int main(int argc, char** argv) {
+    const orbilux::sim::SimCommandLine line =
+        orbilux::sim::ParseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help) {
+        std::fputs(orbilux::sim::SimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "orbilux-sim: %s (see --help)\n", line.error.c_str());
+        return 2;
+    }
+
+    // Blocked before the receiver thread starts, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    SimReceiver receiver;
+    for (uint8_t id : line.nackIds) {
+        receiver.SetReply(id, SimReceiver::Reply::Nack);
+    }
+    for (uint8_t id : line.silentIds) {
+        receiver.SetReply(id, SimReceiver::Reply::Silent);
+    }
+    receiver.SetSilent(line.silent);
+    if (!receiver.Start(line.options)) {
+        std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    if (!line.linkPath.empty() && !receiver.LinkTo(line.linkPath)) {
+        std::fprintf(stderr, "orbilux-sim: cannot link %s: %s\n", line.linkPath.c_str(),
+                     std::strerror(errno));
+        receiver.Stop();
+        return 1;
+    }
+    std::printf("orbilux-sim: receiver on %s", receiver.DevicePath().c_str());
+    if (!line.linkPath.empty()) {
+        std::printf(" (linked at %s)", line.linkPath.c_str());
+    }
+    std::printf(", %d bit/s%s\n", line.options.lineRate, line.silent ? ", silent" : "");
+    std::fflush(stdout);
+
+    int signal = 0;
+    while (sigwait(&stopSignals, &signal) != 0) {
+    }
+    receiver.Stop();
+    std::printf("orbilux-sim: stopped\n");
+    return 0;
+}

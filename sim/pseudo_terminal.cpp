@@ -15,6 +15,9 @@ namespace orbilux::sim {
 
 namespace {
 
+// What the host's line discipline holds unread before a real port would overrun.
+constexpr int kHostQueueBytes = 4096;
+
 int SpeedToRate(speed_t speed) {
     switch (speed) {
         case B1200: return 1200;
@@ -110,6 +113,14 @@ int PseudoTerminal::HostLineRate() const {
 }
 
 bool PseudoTerminal::Write(const uint8_t* data, int length) {
+    // A host that does not read lets the line fill up; a UART then overruns and drops what it
+    // cannot hold instead of stalling the sender.
+    if (m_slaveKeeper >= 0) {
+        int unread = 0;
+        if (::ioctl(m_slaveKeeper, FIONREAD, &unread) == 0 && unread + length > kHostQueueBytes) {
+            tcflush(m_slaveKeeper, TCIFLUSH);
+        }
+    }
     int done = 0;
     int stalls = 0;
     while (done < length && m_master >= 0) {
@@ -122,6 +133,9 @@ bool PseudoTerminal::Write(const uint8_t* data, int length) {
             continue;
         }
         if (n < 0 && errno == EAGAIN && ++stalls <= 10) {
+            if (m_slaveKeeper >= 0) {
+                tcflush(m_slaveKeeper, TCIFLUSH);
+            }
             pollfd pfd{m_master, POLLOUT, 0};
             ::poll(&pfd, 1, 100);
             continue;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orbilux::sim {
+
+// Sentence types in the order a receiver sends them within an epoch.
+enum class Sentence { Gga, Gsa, Gsv, Gll, Rmc, Vtg, Zda };
+inline constexpr int kSentenceTypes = 7;
+
+// The scenario's fixed parameters: how far apart epochs are, which sentences go out every how
+// many epochs (0 = never), and the seed that places the satellites.
+struct Scenario {
+    uint32_t periodMs = 1000;
+    // Indexed by Sentence; GLL is off as on a receiver fresh from the factory.
+    std::array<uint8_t, kSentenceTypes> intervals = {1, 1, 1, 0, 1, 1, 1};
+    uint32_t seed = 1;
+};
+
+struct Epoch {
+    int64_t index = 0;  // epochs since the scenario began; drives the track and the sky
+    int64_t utcMs = 0;  // UTC stamped into the sentences, milliseconds since 1970
+    bool fix = false;   // false: time only, as a receiver still searching
+};
+
+// The lines (each ending in CR LF) a receiver sends during one epoch.
+std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch& epoch);
+
+// "$" + body + "*" + two upper-case hex digits + CR LF.
+std::string WithChecksum(const std::string& body);
+
+}  // namespace orbilux::sim

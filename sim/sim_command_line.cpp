@@ -1,0 +1,131 @@
+#include "sim/sim_command_line.h"
+
+#include <charconv>
+#include <optional>
+
+#include "sim/receiver_commands.h"
+
+namespace orbilux::sim {
+
+namespace {
+
+// A whole number in decimal, or in hex with a 0x prefix; nothing else, not even blanks.
+std::optional<long long> Number(const std::string& text) {
+    int base = 10;
+    size_t skip = 0;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        skip = 2;
+    }
+    long long value = 0;
+    const char* first = text.data() + skip;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value, base);
+    if (first == last || error != std::errc{} || end != last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
+    SimCommandLine line;
+    for (size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--help" || option == "-h") {
+            line.help = true;
+            continue;
+        }
+        if (option == "--silent") {
+            line.silent = true;
+            continue;
+        }
+        const bool takesValue = option == "--link" || option == "--baud" || option == "--period" ||
+                                option == "--no-fix" || option == "--nack" ||
+                                option == "--silent-id" || option == "--seed";
+        if (!takesValue) {
+            line.error = "unknown option '" + option + "'";
+            break;
+        }
+        if (i + 1 == arguments.size()) {
+            line.error = option + " needs a value";
+            break;
+        }
+        const std::string& value = arguments[++i];
+        if (option == "--link") {
+            if (value.empty()) {
+                line.error = "--link needs a path";
+            }
+            line.linkPath = value;
+            continue;
+        }
+        const std::optional<long long> number = Number(value);
+        if (option == "--baud") {
+            if (!number || !IsReceiverLineRate(static_cast<int>(*number))) {
+                line.error = "--baud must be 4800, 9600, 19200, 38400, 57600, 115200 or 230400";
+            } else {
+                line.options.lineRate = static_cast<int>(*number);
+            }
+        } else if (option == "--period") {
+            if (!number || *number < 10 || *number > 60000) {
+                line.error = "--period must be 10 to 60000 milliseconds";
+            } else {
+                line.options.nmeaPeriodMs = static_cast<uint32_t>(*number);
+            }
+        } else if (option == "--no-fix") {
+            if (!number || *number < 0 || *number > 86400) {
+                line.error = "--no-fix must be 0 to 86400 seconds";
+            } else {
+                line.options.noFixSeconds = static_cast<int>(*number);
+            }
+        } else if (option == "--seed") {
+            if (!number || *number < 0 || *number > 0xFFFFFFFFll) {
+                line.error = "--seed must be 0 to 4294967295";
+            } else {
+                line.options.seed = static_cast<uint32_t>(*number);
+            }
+        } else if (!number || *number < 0 || *number > 0xFF) {
+            line.error = option + " needs a message id 0-255 (decimal or 0x hex)";
+        } else if (option == "--nack") {
+            line.nackIds.push_back(static_cast<uint8_t>(*number));
+        } else {
+            line.silentIds.push_back(static_cast<uint8_t>(*number));
+        }
+    }
+    return line;
+}
+
+std::string SimUsage() {
+    return R"(orbilux-sim - a simulated GPS receiver on a pseudo-terminal
+
+Opens a pseudo-terminal and behaves as a receiver module on a serial line: NMEA
+sentences (GGA, GSA, GSV, RMC, VTG, ZDA) from a built-in drive, first without
+and then with a fix, and answers to binary commands. Like a real UART it is
+heard only while the host's line rate equals its own; message 0x05 changes its
+rate. Point Orbilux at the printed device or at the --link path, for example:
+
+    orbilux-sim --link /tmp/gps0 &
+    orbilux-cli --port /tmp/gps0 --baud 9600 monitor
+
+It runs until interrupted (Ctrl+C or SIGTERM) and then removes the link.
+
+Usage: orbilux-sim [options]
+
+  --link PATH       make PATH a symbolic link to the device (removed on exit)
+  --baud RATE       the receiver's line rate in bit/s (default 9600):
+                    4800 9600 19200 38400 57600 115200 230400
+  --period MS       milliseconds between NMEA epochs (default 1000)
+  --no-fix SECONDS  report no fix for this long after start (default 5)
+  --seed N          pick another sky (default 1)
+  --nack ID         refuse message ID with a NACK (repeatable; 0x09 or 9)
+  --silent-id ID    never answer message ID (repeatable)
+  --silent          send and answer nothing at all, as a dead receiver
+  --help            show this text
+
+Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be
+made, 2 on bad arguments.
+)";
+}
+
+}  // namespace orbilux::sim

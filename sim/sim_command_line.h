@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim_receiver.h"
+
+namespace orbilux::sim {
+
+struct SimCommandLine {
+    SimOptions options;
+    std::string linkPath;
+    std::vector<uint8_t> nackIds;
+    std::vector<uint8_t> silentIds;
+    bool silent = false;
+    bool help = false;
+    // Set when the arguments cannot be used; says why.
+    std::string error;
+};
+
+// Reads the arguments of orbilux-sim (without the program name).
+SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments);
+
+std::string SimUsage();
+
+}  // namespace orbilux::sim

@@ -1,0 +1,332 @@
+#include "sim/sim_receiver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "link/frame.h"
+#include "sim/receiver_commands.h"
+
+namespace orbilux::sim {
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// How long the receiver listens at most before it looks at the clock and the stop flag again.
+constexpr milliseconds kPollSlice{20};
+// A frame begun but not finished within this much silence is given up.
+constexpr milliseconds kPartialFrameLifetime{500};
+// Time for the ACK to leave the UART before the receiver switches its rate.
+constexpr milliseconds kRateSwitchDelay{20};
+constexpr milliseconds kSplitPause{50};
+
+int64_t UtcNowMs() {
+    return std::chrono::duration_cast<milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Rewrites the two checksum digits of a sentence ("...*HH\r\n") to a value that does not match.
+void SpoilChecksum(std::string& line) {
+    if (line.size() < 5) {
+        return;
+    }
+    const size_t digits = line.size() - 4;
+    const unsigned value = std::stoul(line.substr(digits, 2), nullptr, 16);
+    char wrong[3];
+    std::snprintf(wrong, sizeof wrong, "%02X", (value + 1) & 0xFF);
+    line.replace(digits, 2, wrong);
+}
+
+}  // namespace
+
+SimReceiver::SimReceiver() {
+    for (int id = 0; id < 256; ++id) {
+        m_replies[id] = IsKnownRequest(static_cast<uint8_t>(id)) ? Reply::Ack : Reply::Nack;
+    }
+}
+
+SimReceiver::~SimReceiver() {
+    Stop();
+}
+
+bool SimReceiver::Start(const SimOptions& options) {
+    if (m_thread.joinable() || !IsReceiverLineRate(options.lineRate) || options.nmeaPeriodMs == 0 ||
+        options.noFixSeconds < 0) {
+        return false;
+    }
+    {
+        std::lock_guard lock(m_ptyMutex);
+        if (!m_pty.Open()) {
+            return false;
+        }
+        m_noise = LineNoise(options.seed);
+    }
+    m_options = options;
+    m_scenario = Scenario{};
+    m_scenario.periodMs = options.nmeaPeriodMs;
+    m_scenario.seed = options.seed;
+    m_assembler = FrameAssembler{};
+    m_random.seed(options.seed);
+    m_noFixEpochs = (static_cast<int64_t>(options.noFixSeconds) * 1000 + options.nmeaPeriodMs - 1) /
+                    options.nmeaPeriodMs;
+    m_restartEpoch = 0;
+    m_lastEpoch = -1;
+    m_datum = 0;
+    m_lineRate = options.lineRate;
+    m_nmea = options.nmeaOutput;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void SimReceiver::Stop() {
+    m_stop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    std::lock_guard lock(m_ptyMutex);
+    m_pty.Close();
+    m_linkPath.clear();
+}
+
+std::string SimReceiver::DevicePath() const {
+    std::lock_guard lock(m_ptyMutex);
+    return m_pty.SlavePath();
+}
+
+bool SimReceiver::LinkTo(const std::string& path) {
+    std::lock_guard lock(m_ptyMutex);
+    if (!m_pty.LinkTo(path)) {
+        return false;
+    }
+    m_linkPath = path;
+    return true;
+}
+
+void SimReceiver::SetReply(uint8_t id, Reply reply) {
+    m_replies[id] = reply;
+}
+
+void SimReceiver::SetSilent(bool silent) {
+    m_silent = silent;
+    // Wait out a write that began before the flag changed.
+    std::lock_guard lock(m_ptyMutex);
+}
+
+void SimReceiver::InjectBadChecksum() {
+    m_badChecksum = true;
+}
+
+void SimReceiver::InjectGarbage(int bytes) {
+    m_garbage += std::max(bytes, 0);
+}
+
+void SimReceiver::SplitNextFrame() {
+    m_split = true;
+}
+
+void SimReceiver::Unplug() {
+    std::lock_guard lock(m_ptyMutex);
+    m_pty.Close();
+}
+
+bool SimReceiver::Replug() {
+    std::lock_guard lock(m_ptyMutex);
+    if (m_pty.IsOpen() || !m_pty.Open()) {
+        return false;
+    }
+    return m_linkPath.empty() || m_pty.LinkTo(m_linkPath);
+}
+
+std::vector<std::vector<uint8_t>> SimReceiver::ReceivedFrames() const {
+    std::lock_guard lock(m_framesMutex);
+    return m_frames;
+}
+
+int SimReceiver::FramesReceived(uint8_t id) const {
+    std::lock_guard lock(m_framesMutex);
+    return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
+                                          [id](const auto& frame) { return frame[0] == id; }));
+}
+
+void SimReceiver::Run() {
+    const milliseconds period{m_options.nmeaPeriodMs};
+    // Epochs fall on whole multiples of the period in UTC, as a receiver's on whole seconds.
+    const int64_t nowUtcMs = UtcNowMs();
+    const int64_t firstUtcMs = (nowUtcMs / period.count() + 1) * period.count();
+    const auto start = steady_clock::now() + milliseconds{firstUtcMs - nowUtcMs};
+    int64_t nextEpoch = 0;
+    auto lastInput = steady_clock::now();
+    std::vector<uint8_t> buffer(1024);
+    while (!m_stop) {
+        auto now = steady_clock::now();
+        if (now >= start + nextEpoch * period) {
+            // Epochs follow the clock; ones missed while busy are skipped, not sent late.
+            const int64_t index = (now - start) / period;
+            SendEpoch(index, firstUtcMs + index * period.count());
+            nextEpoch = index + 1;
+        }
+        const auto untilEpoch =
+            std::chrono::ceil<milliseconds>(start + nextEpoch * period - steady_clock::now());
+        const int waitMs =
+            static_cast<int>(std::clamp(untilEpoch, milliseconds{0}, kPollSlice).count());
+
+        int count = -1;
+        bool heard = false;
+        {
+            std::lock_guard lock(m_ptyMutex);
+            if (m_pty.IsOpen()) {
+                count = m_pty.Read(buffer.data(), static_cast<int>(buffer.size()), waitMs);
+                // A host at another rate delivers only noise, which the receiver's UART drops.
+                heard = count > 0 && RatesMatch();
+            }
+        }
+        if (count < 0) {
+            Pause(kPollSlice);
+            continue;
+        }
+        std::vector<std::vector<uint8_t>> payloads;
+        now = steady_clock::now();
+        if (count > 0) {
+            lastInput = now;
+            if (heard) {
+                m_assembler.Feed(buffer.data(), static_cast<size_t>(count), payloads);
+            }
+        } else if (m_assembler.HasPartial() && now - lastInput > kPartialFrameLifetime) {
+            m_assembler.Expire(payloads);
+        }
+        for (const auto& payload : payloads) {
+            {
+                std::lock_guard lock(m_framesMutex);
+                m_frames.push_back(payload);
+            }
+            if (!m_silent) {
+                Handle(payload);
+            }
+        }
+    }
+}
+
+void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
+    m_lastEpoch = index;
+    if (m_silent || !m_nmea) {
+        return;
+    }
+    const Epoch epoch{index, utcMs, index - m_restartEpoch >= m_noFixEpochs};
+    std::vector<std::string> lines = ScenarioSentences(m_scenario, epoch);
+    if (lines.empty()) {
+        return;
+    }
+    if (m_badChecksum.exchange(false)) {
+        SpoilChecksum(lines.front());
+    }
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : lines) {
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+    Send(std::move(bytes), false);
+}
+
+void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
+    const uint8_t id = payload[0];
+    const Reply reply = m_replies[id];
+    if (reply == Reply::Silent) {
+        return;
+    }
+    PauseBeforeReply();
+    if (reply == Reply::Nack || !IsValidRequest(payload)) {
+        SendFrame({kNackId, id});
+        return;
+    }
+    // Settings take hold before the ACK, so whoever sees the ACK sees them; the line rate
+    // changes only after the ACK has gone out at the old one.
+    Apply(payload);
+    SendFrame({kAckId, id});
+    if (id == 0x05) {
+        Pause(kRateSwitchDelay);
+        m_lineRate = LineRateOfCode(payload[2]);
+    }
+    if (const auto message = QueryReply(payload, ReceiverState{m_datum})) {
+        PauseBeforeReply();
+        SendFrame(*message);
+    }
+}
+
+void SimReceiver::Apply(const std::vector<uint8_t>& payload) {
+    switch (payload[0]) {
+        case 0x01:
+            // Any restart loses the fix; the search starts over from the next epoch.
+            m_restartEpoch = m_lastEpoch + 1;
+            break;
+        case 0x04:
+            m_scenario.intervals = Scenario{}.intervals;
+            m_nmea = true;
+            break;
+        case 0x08:
+            std::copy(payload.begin() + 1, payload.begin() + 8, m_scenario.intervals.begin());
+            break;
+        case 0x09:
+            // Binary output has no messages yet, so it is as quiet as no output.
+            m_nmea = payload[1] == 1;
+            break;
+        case 0x29:
+            m_datum = static_cast<uint16_t>((payload[1] << 8) | payload[2]);
+            break;
+        default:
+            break;
+    }
+}
+
+void SimReceiver::SendFrame(const std::vector<uint8_t>& payload) {
+    Send(BuildFrame(payload), true);
+}
+
+void SimReceiver::Send(std::vector<uint8_t> bytes, bool frame) {
+    std::unique_lock lock(m_ptyMutex);
+    if (m_silent || !m_pty.IsOpen()) {
+        return;
+    }
+    if (!RatesMatch()) {
+        m_noise.Scramble(bytes);
+    }
+    const std::vector<uint8_t> garbage = m_noise.Garbage(m_garbage.exchange(0));
+    bytes.insert(bytes.begin(), garbage.begin(), garbage.end());
+    size_t first = bytes.size();
+    if (frame && m_split.exchange(false)) {
+        first = garbage.size() + (bytes.size() - garbage.size()) / 2;
+    }
+    m_pty.Write(bytes.data(), static_cast<int>(first));
+    if (first == bytes.size()) {
+        return;
+    }
+    lock.unlock();
+    Pause(kSplitPause);
+    lock.lock();
+    if (!m_silent && m_pty.IsOpen()) {
+        m_pty.Write(bytes.data() + first, static_cast<int>(bytes.size() - first));
+    }
+}
+
+bool SimReceiver::RatesMatch() const {
+    return m_pty.HostLineRate() == m_lineRate;
+}
+
+void SimReceiver::Pause(milliseconds duration) const {
+    const auto until = steady_clock::now() + duration;
+    while (!m_stop) {
+        const auto now = steady_clock::now();
+        if (now >= until) {
+            return;
+        }
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(until - now, kPollSlice));
+    }
+}
+
+void SimReceiver::PauseBeforeReply() {
+    // Receivers take a few milliseconds to act on a command.
+    Pause(milliseconds{5 + static_cast<int>(m_random() % 16)});
+}
+
+}  // namespace orbilux::sim

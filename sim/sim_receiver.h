@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/frame_assembler.h"
+#include "sim/line_noise.h"
+#include "sim/nmea_scenario.h"
+#include "sim/pseudo_terminal.h"
+
+namespace orbilux::sim {
+
+struct SimOptions {
+    // The receiver's own line rate: 4800, 9600, 19200, 38400, 57600, 115200 or 230400 bit/s.
+    int lineRate = 9600;
+    bool nmeaOutput = true;
+    uint32_t nmeaPeriodMs = 1000;
+    // How long after start (or a restart command) the receiver reports no fix.
+    int noFixSeconds = 5;
+    // Picks the sky and the line noise; the same seed gives the same satellites.
+    uint32_t seed = 1;
+};
+
+// A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
+// scenario, binary commands answered with ACK, NACK or a reply, and a line that only works while
+// the host's rate equals the receiver's. All members may be called from any thread.
+class SimReceiver {
+public:
+    enum class Reply : uint8_t { Ack, Nack, Silent };
+
+    SimReceiver();
+    ~SimReceiver();
+    SimReceiver(const SimReceiver&) = delete;
+    SimReceiver& operator=(const SimReceiver&) = delete;
+
+    // Opens the pseudo-terminal and starts the receiver; false when already running, the options
+    // are unusable or no pseudo-terminal could be had (errno set).
+    bool Start(const SimOptions& options);
+    // Stops the thread and closes the pseudo-terminal (removing the link).
+    void Stop();
+
+    // The slave device the host opens.
+    std::string DevicePath() const;
+    // Makes `path` a symbolic link to the device; it goes away on Stop or Unplug and comes back
+    // on Replug.
+    bool LinkTo(const std::string& path);
+
+    int LineRate() const { return m_lineRate; }
+    bool NmeaEnabled() const { return m_nmea; }
+
+    // How the receiver answers request `id` from now on. Known requests start with Ack, unknown
+    // ones with Nack. An Ack still turns into a NACK when the request's parameters are invalid.
+    void SetReply(uint8_t id, Reply reply);
+
+    // A dead receiver: nothing is sent, nothing is answered or acted on (frames are still
+    // recorded as received). Takes effect before it returns.
+    void SetSilent(bool silent);
+    // The next NMEA sentence sent carries a wrong checksum.
+    void InjectBadChecksum();
+    // `bytes` bytes of line noise (no '$', no CR LF) go out in front of the next output.
+    void InjectGarbage(int bytes);
+    // The next binary frame sent is written in two halves about 50 ms apart.
+    void SplitNextFrame();
+    // Closes the pseudo-terminal as if the cable were pulled; the host's reads fail.
+    void Unplug();
+    // Plugs in again on a new device (the link, if any, is recreated at the same path).
+    bool Replug();
+
+    // Payloads of every well-formed frame heard, oldest first.
+    std::vector<std::vector<uint8_t>> ReceivedFrames() const;
+    int FramesReceived(uint8_t id) const;
+
+private:
+    void Run();
+    void SendEpoch(int64_t index, int64_t utcMs);
+    void Handle(const std::vector<uint8_t>& payload);
+    // Takes on the settings of an accepted request.
+    void Apply(const std::vector<uint8_t>& payload);
+    void SendFrame(const std::vector<uint8_t>& payload);
+    void Send(std::vector<uint8_t> bytes, bool frame);
+    // Requires m_ptyMutex.
+    bool RatesMatch() const;
+    void Pause(std::chrono::milliseconds duration) const;
+    void PauseBeforeReply();
+
+    std::array<std::atomic<Reply>, 256> m_replies;
+    std::atomic<int> m_lineRate{9600};
+    std::atomic<bool> m_nmea{true};
+    std::atomic<bool> m_silent{false};
+    std::atomic<bool> m_badChecksum{false};
+    std::atomic<int> m_garbage{0};
+    std::atomic<bool> m_split{false};
+    std::atomic<bool> m_stop{false};
+
+    mutable std::mutex m_ptyMutex;
+    PseudoTerminal m_pty;    // under m_ptyMutex
+    std::string m_linkPath;  // under m_ptyMutex
+    LineNoise m_noise{1};    // under m_ptyMutex
+
+    mutable std::mutex m_framesMutex;
+    std::vector<std::vector<uint8_t>> m_frames;  // under m_framesMutex
+
+    // Owned by the receiver thread once it runs.
+    SimOptions m_options;
+    Scenario m_scenario;
+    FrameAssembler m_assembler;
+    std::minstd_rand m_random{1};
+    int64_t m_noFixEpochs = 0;
+    int64_t m_restartEpoch = 0;
+    int64_t m_lastEpoch = -1;
+    uint16_t m_datum = 0;
+
+    std::thread m_thread;
+};
+
+}  // namespace orbilux::sim

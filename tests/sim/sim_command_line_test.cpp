@@ -1,0 +1,74 @@
+#include "sim/sim_command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orbilux::sim {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(SimCommandLine, ReadsEveryOption) {
+    const SimCommandLine line = ParseSimCommandLine(
+        {"--link", "/tmp/gps0", "--baud", "115200", "--period", "100", "--no-fix", "3", "--nack",
+         "0x09", "--nack", "5", "--silent-id", "0X2d", "--silent", "--seed", "42"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.linkPath, "/tmp/gps0");
+    EXPECT_EQ(line.options.lineRate, 115200);
+    EXPECT_EQ(line.options.nmeaPeriodMs, 100u);
+    EXPECT_EQ(line.options.noFixSeconds, 3);
+    EXPECT_EQ(line.options.seed, 42u);
+    EXPECT_THAT(line.nackIds, ElementsAre(0x09, 0x05));
+    EXPECT_THAT(line.silentIds, ElementsAre(0x2D));
+    EXPECT_TRUE(line.silent);
+    EXPECT_FALSE(line.help);
+}
+
+TEST(SimCommandLine, DefaultsWithoutArguments) {
+    const SimCommandLine line = ParseSimCommandLine({});
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.options.lineRate, 9600);
+    EXPECT_EQ(line.options.nmeaPeriodMs, 1000u);
+    EXPECT_EQ(line.options.noFixSeconds, 5);
+    EXPECT_TRUE(line.linkPath.empty());
+    EXPECT_FALSE(line.silent);
+}
+
+TEST(SimCommandLine, RejectsUnusableArguments) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {{"--baud", "9601"}, "--baud"},
+        {{"--baud", "fast"}, "--baud"},
+        {{"--period", "0"}, "--period"},
+        {{"--period", "100ms"}, "--period"},
+        {{"--no-fix", "-1"}, "--no-fix"},
+        {{"--nack", "0x100"}, "--nack"},
+        {{"--silent-id", "0x"}, "--silent-id"},
+        {{"--link"}, "needs a value"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(ParseSimCommandLine(c.arguments).error, HasSubstr(c.complaint))
+            << c.arguments[0];
+    }
+}
+
+TEST(SimCommandLine, HelpExplainsUseAndOptions) {
+    EXPECT_TRUE(ParseSimCommandLine({"--help"}).help);
+    const std::string usage = SimUsage();
+    for (const char* option :
+         {"--link", "--baud", "--period", "--no-fix", "--nack", "--silent-id", "--silent", "--seed",
+          "orbilux-cli --port /tmp/gps0 --baud 9600 monitor"}) {
+        EXPECT_THAT(usage, HasSubstr(option));
+    }
+}
+
+}  // namespace
+}  // namespace orbilux::sim

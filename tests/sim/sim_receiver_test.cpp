@@ -1,0 +1,327 @@
+#include "sim/sim_receiver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_end.h"
+#include "link/frame.h"
+
+namespace orbilux::sim {
+namespace {
+
+using testing::Bytes;
+using ::testing::ElementsAre;
+using testing::HostEnd;
+using Reply = SimReceiver::Reply;
+
+constexpr int kRate = 9600;
+constexpr int kPeriodMs = 100;
+// Generous bounds: several epochs, far above any reply delay, still short in a passing run.
+constexpr int kAnswerLimitMs = 2000;
+constexpr int kQuietMs = 400;
+
+std::string FrameOf(const std::vector<uint8_t>& payload) {
+    return Bytes(BuildFrame(payload));
+}
+
+// Complete lines (CR LF stripped) that start with '$'.
+std::vector<std::string> SentenceLines(const std::string& stream) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = stream.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        if (stream[start] == '$') {
+            lines.push_back(stream.substr(start, end - start));
+        }
+    }
+    return lines;
+}
+
+bool ChecksumMatches(const std::string& line) {
+    const size_t star = line.find('*');
+    if (star == std::string::npos || star + 3 != line.size()) {
+        return false;
+    }
+    uint8_t checksum = 0;
+    for (size_t i = 1; i < star; ++i) {
+        checksum ^= static_cast<uint8_t>(line[i]);
+    }
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", checksum);
+    return line.substr(star + 1) == digits;
+}
+
+class SimReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SimOptions options;
+        options.lineRate = kRate;
+        options.nmeaPeriodMs = kPeriodMs;
+        options.noFixSeconds = 0;
+        ASSERT_TRUE(receiver.Start(options));
+        ASSERT_TRUE(host.Open(receiver.DevicePath(), kRate));
+    }
+
+    // Purges, sends the request and reads until `expected` has arrived or the limit passed.
+    bool Exchange(const std::vector<uint8_t>& request, const std::string& expected,
+                  int limitMs = kAnswerLimitMs) {
+        host.Purge();
+        if (!host.Write(BuildFrame(request))) {
+            return false;
+        }
+        return host.ReadUntil(
+            [&](const std::string& s) { return s.find(expected) != std::string::npos; }, limitMs);
+    }
+
+    bool Contains(const std::string& piece) const {
+        return host.received.find(piece) != std::string::npos;
+    }
+
+    void TurnNmeaOff() {
+        ASSERT_TRUE(Exchange({0x09, 0x00, 0x00}, FrameOf({kAckId, 0x09})));
+        ASSERT_FALSE(receiver.NmeaEnabled());
+        host.Purge();
+    }
+
+    SimReceiver receiver;
+    HostEnd host;
+};
+
+TEST_F(SimReceiverTest, NmeaReachesOnlyAHostAtTheSameRate) {
+    for (int hostRate : {9600, 4800, 115200}) {
+        SCOPED_TRACE(hostRate);
+        ASSERT_TRUE(host.SetRate(hostRate));
+        // Let an epoch written before the switch go by, then listen afresh.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPeriodMs));
+        host.Purge();
+        const std::string heard = host.ReadFor(5 * kPeriodMs);
+        ASSERT_FALSE(heard.empty()) << "the receiver talks at any rate";
+        if (hostRate == kRate) {
+            const std::vector<std::string> lines = SentenceLines(heard);
+            EXPECT_GE(lines.size(), 20u);
+            for (const std::string& line : lines) {
+                EXPECT_TRUE(ChecksumMatches(line)) << line;
+            }
+            EXPECT_NE(heard.find("$GPGGA,"), std::string::npos);
+            EXPECT_NE(heard.find("$GPRMC,"), std::string::npos);
+        } else {
+            EXPECT_EQ(heard.find('$'), std::string::npos);
+            EXPECT_EQ(heard.find("\r\n"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(SimReceiverTest, AnswersEachRequestAsConfigured) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> request;
+        Reply reply;
+        const char* expected;  // "ack", "nack" or "none"
+    };
+    const Case cases[] = {
+        {"probe", {0x09, 0x01}, Reply::Ack, "ack"},
+        {"power mode refused", {0x0C, 0x01}, Reply::Nack, "nack"},
+        {"factory defaults ignored", {0x04, 0x00}, Reply::Silent, "none"},
+        {"unknown id", {0x77, 0x00}, Reply::Nack, "nack"},
+        {"invalid output type", {0x09, 0x07, 0x00}, Reply::Ack, "nack"},
+        {"elevation mask", {0x2B, 0x05}, Reply::Ack, "ack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint8_t id = c.request[0];
+        receiver.SetReply(id, c.reply);
+        const std::string ack = FrameOf({kAckId, id});
+        const std::string nack = FrameOf({kNackId, id});
+        const int heardBefore = receiver.FramesReceived(id);
+        const std::string wanted = std::string(c.expected) == "ack" ? ack : nack;
+        if (std::string(c.expected) == "none") {
+            EXPECT_FALSE(Exchange(c.request, ack, kQuietMs));
+            EXPECT_FALSE(Contains(nack));
+        } else {
+            EXPECT_TRUE(Exchange(c.request, wanted));
+            EXPECT_FALSE(Contains(wanted == ack ? nack : ack));
+        }
+        EXPECT_EQ(receiver.FramesReceived(id), heardBefore + 1);
+    }
+}
+
+TEST_F(SimReceiverTest, RecordsWellFormedFramesInOrder) {
+    std::vector<uint8_t> spoilt = BuildFrame({0x2B, 0x09});
+    spoilt[5] ^= 0xFF;
+    ASSERT_TRUE(host.Write(spoilt));
+    ASSERT_TRUE(Exchange({0x09, 0x01}, FrameOf({kAckId, 0x09})));
+    ASSERT_TRUE(Exchange({0x2D}, FrameOf({kAckId, 0x2D})));
+    EXPECT_THAT(receiver.ReceivedFrames(), ElementsAre(ElementsAre(0x09, 0x01), ElementsAre(0x2D)));
+    EXPECT_EQ(receiver.FramesReceived(0x2B), 0);
+}
+
+TEST_F(SimReceiverTest, QueriesGetAckThenTheirReply) {
+    struct Case {
+        std::vector<uint8_t> request;
+        std::vector<uint8_t> reply;
+    };
+    const Case cases[] = {
+        {{0x02, 0x01},
+         {0x80, 0x01, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x02, 0x03, 0x00, 0x0A, 0x0B, 0x0C}},
+        {{0x03, 0x01}, {0x81, 0x01, 0x12, 0x34}},
+        {{0x2D}, {0xAE, 0x00, 0x00}},
+        {{0x71, 0x12, 0x34, 0x56, 0x78}, {0xC0, 0xED, 0xCB, 0xA9, 0x87}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.request[0]));
+        const std::string reply = FrameOf(c.reply);
+        ASSERT_TRUE(Exchange(c.request, reply));
+        const size_t ackAt = host.received.find(FrameOf({kAckId, c.request[0]}));
+        ASSERT_NE(ackAt, std::string::npos);
+        EXPECT_LT(ackAt, host.received.find(reply));
+    }
+}
+
+TEST_F(SimReceiverTest, OutputTypeTurnsNmeaOffAndOn) {
+    TurnNmeaOff();
+    EXPECT_EQ(host.ReadFor(kQuietMs).find("$GP"), std::string::npos);
+    ASSERT_TRUE(Exchange({0x09, 0x01}, FrameOf({kAckId, 0x09})));
+    EXPECT_TRUE(receiver.NmeaEnabled());
+    EXPECT_TRUE(
+        host.ReadUntil([](const std::string& s) { return s.find("$GPGGA,") != std::string::npos; },
+                       kAnswerLimitMs));
+}
+
+TEST_F(SimReceiverTest, RateChangeIsAckedAtTheOldRateAndHeardOnlyAtTheNew) {
+    // Rate code 5: 115200 bit/s, port 0, attribute 0.
+    ASSERT_TRUE(Exchange({0x05, 0x00, 0x05, 0x00}, FrameOf({kAckId, 0x05})));
+    for (int i = 0; i < 100 && receiver.LineRate() != 115200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(receiver.LineRate(), 115200);
+
+    const std::string probeAck = FrameOf({kAckId, 0x09});
+    EXPECT_FALSE(Exchange({0x09, 0x01}, probeAck, kQuietMs)) << "heard at the old rate";
+    EXPECT_EQ(receiver.FramesReceived(0x09), 0);
+
+    ASSERT_TRUE(host.SetRate(115200));
+    EXPECT_TRUE(Exchange({0x09, 0x01}, probeAck));
+    EXPECT_EQ(receiver.FramesReceived(0x09), 1);
+}
+
+TEST_F(SimReceiverTest, InjectedBadChecksumSpoilsExactlyOneSentence) {
+    host.Purge();
+    receiver.InjectBadChecksum();
+    const std::vector<std::string> lines = SentenceLines(host.ReadFor(5 * kPeriodMs));
+    ASSERT_GE(lines.size(), 20u);
+    int bad = 0;
+    for (const std::string& line : lines) {
+        bad += ChecksumMatches(line) ? 0 : 1;
+    }
+    EXPECT_EQ(bad, 1);
+}
+
+TEST_F(SimReceiverTest, GarbageGoesOutInFrontOfTheNextOutput) {
+    TurnNmeaOff();
+    receiver.InjectGarbage(40);
+    ASSERT_TRUE(Exchange({0x2D}, FrameOf({0xAE, 0x00, 0x00})));
+    const size_t ackAt = host.received.find(FrameOf({kAckId, 0x2D}));
+    ASSERT_EQ(ackAt, 40u);
+    const std::string garbage = host.received.substr(0, 40);
+    EXPECT_EQ(garbage.find('$'), std::string::npos);
+    EXPECT_EQ(garbage.find("\r\n"), std::string::npos);
+}
+
+TEST_F(SimReceiverTest, SplitFrameArrivesInTwoPieces) {
+    TurnNmeaOff();
+    receiver.SplitNextFrame();
+    const std::string ack = FrameOf({kAckId, 0x09});
+    ASSERT_TRUE(Exchange({0x09, 0x00}, ack));
+    EXPECT_EQ(host.received, ack);
+    ASSERT_GE(host.chunks.size(), 2u);
+    EXPECT_LT(host.chunks.front(), static_cast<int>(ack.size()));
+    // Only the next frame is split.
+    ASSERT_TRUE(Exchange({0x09, 0x00}, ack));
+    EXPECT_THAT(host.chunks, ElementsAre(static_cast<int>(ack.size())));
+}
+
+TEST_F(SimReceiverTest, SilentReceiverSendsAndAnswersNothing) {
+    receiver.SetSilent(true);
+    host.Purge();
+    EXPECT_EQ(host.ReadFor(kQuietMs), "");
+    EXPECT_FALSE(Exchange({0x09, 0x01}, FrameOf({kAckId, 0x09}), kQuietMs));
+    EXPECT_EQ(host.received, "");
+    EXPECT_EQ(receiver.FramesReceived(0x09), 1) << "silent, not deaf";
+
+    receiver.SetSilent(false);
+    EXPECT_TRUE(
+        host.ReadUntil([](const std::string& s) { return s.find("$GPGGA,") != std::string::npos; },
+                       kAnswerLimitMs));
+}
+
+TEST_F(SimReceiverTest, RestartLosesTheFix) {
+    // Restart needs a receiver that takes a while to find a fix.
+    receiver.Stop();
+    SimOptions options;
+    options.nmeaPeriodMs = kPeriodMs;
+    options.noFixSeconds = 1;
+    ASSERT_TRUE(receiver.Start(options));
+    ASSERT_TRUE(host.Open(receiver.DevicePath(), kRate));
+    auto hasFix = [](const std::string& s) { return s.find(",E,1,") != std::string::npos; };
+    ASSERT_TRUE(host.ReadUntil(hasFix, 3000));
+
+    // Cold start, 2026-01-01 00:00:00, 24.00 N 121.00 E, 100 m.
+    ASSERT_TRUE(Exchange(
+        {0x01, 0x03, 0x07, 0xEA, 0x01, 0x01, 0x00, 0x00, 0x00, 0x09, 0x60, 0x2F, 0x44, 0x00, 0x64},
+        FrameOf({kAckId, 0x01})));
+    host.Purge();
+    const std::vector<std::string> lines = SentenceLines(host.ReadFor(5 * kPeriodMs));
+    std::vector<std::string> gga;
+    for (const std::string& line : lines) {
+        if (line.rfind("$GPGGA,", 0) == 0) {
+            gga.push_back(line);
+        }
+    }
+    ASSERT_FALSE(gga.empty());
+    for (const std::string& line : gga) {
+        EXPECT_THAT(line, ::testing::HasSubstr(",,,,,0,00,")) << "still fixed after restart";
+    }
+}
+
+TEST_F(SimReceiverTest, UnplugMakesTheDeviceVanishAndReplugBringsItBack) {
+    const std::string link = ::testing::TempDir() + "orbilux_sim_link" + std::to_string(::getpid());
+    ASSERT_TRUE(receiver.LinkTo(link));
+    ASSERT_TRUE(host.Open(link, kRate));
+
+    receiver.Unplug();
+    EXPECT_TRUE(host.ReadUntil([&](const std::string&) { return host.gone; }, kAnswerLimitMs));
+    EXPECT_TRUE(host.goneErrno == 0 || host.goneErrno == EIO) << host.goneErrno;
+    EXPECT_NE(::access(link.c_str(), F_OK), 0);
+
+    ASSERT_TRUE(receiver.Replug());
+    HostEnd again;
+    ASSERT_TRUE(again.Open(link, kRate));
+    EXPECT_TRUE(
+        again.ReadUntil([](const std::string& s) { return s.find("$GPGGA,") != std::string::npos; },
+                        kAnswerLimitMs));
+    receiver.Stop();
+    EXPECT_NE(::access(link.c_str(), F_OK), 0) << "Stop leaves the link behind";
+}
+
+TEST(SimReceiverStart, RefusesUnusableOptions) {
+    SimReceiver receiver;
+    SimOptions options;
+    options.lineRate = 9601;
+    EXPECT_FALSE(receiver.Start(options));
+    options.lineRate = 9600;
+    options.nmeaPeriodMs = 0;
+    EXPECT_FALSE(receiver.Start(options));
+    options.nmeaPeriodMs = 100;
+    ASSERT_TRUE(receiver.Start(options));
+    EXPECT_FALSE(receiver.Start(options)) << "already running";
+    receiver.Stop();
+    EXPECT_TRUE(receiver.Start(options)) << "a stopped receiver starts again";
+}
+
+}  // namespace
+}  // namespace orbilux::sim
