@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "sim/sim_receiver.h"
+
+class QWidget;
+
+namespace orbilux::ui {
+
+class CGPSDlg;
+
+// Saves what `window` shows (without the desktop's frame) as a PNG.
+bool SaveScreenshot(QWidget& window, const QString& file);
+
+// A live receiver without hardware: the simulated receiver on a pseudo-terminal, given a free
+// COM slot, selected on the View page and connected, as a newcomer would do by hand.
+class DemoMode {
+public:
+    static constexpr int kLineRate = 9600;
+
+    DemoMode() = default;
+    // Stops the receiver; the window must have closed its link by then.
+    ~DemoMode();
+    DemoMode(const DemoMode&) = delete;
+    DemoMode& operator=(const DemoMode&) = delete;
+
+    // False with `error` set when the receiver cannot start or no slot is free; the window then
+    // stays as it is. A failed connect is reported by the window itself.
+    bool Start(CGPSDlg& window, std::string& error);
+
+    int Slot() const { return m_slot; }
+    sim::SimReceiver& Receiver() { return m_receiver; }
+
+private:
+    sim::SimReceiver m_receiver;
+    int m_slot = 0;
+};
+
+}  // namespace orbilux::ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+namespace orbilux::ui {
+
+// Control positions are given in dialog units. One horizontal unit is a quarter of the dialog
+// font's average character width, one vertical unit an eighth of its height; we use the base
+// units of the classic 8-point dialog font at 96 dpi, 6 × 13 pixels, so the layout is the same
+// on every desktop (Qt's device-pixel ratio scales it on HiDPI screens).
+inline constexpr int kDialogBaseX = 6;
+inline constexpr int kDialogBaseY = 13;
+
+int DluX(int units);
+int DluY(int units);
+QSize DluSize(int width, int height);
+QRect DluRect(int x, int y, int width, int height);
+
+}  // namespace orbilux::ui

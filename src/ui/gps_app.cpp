@@ -1,0 +1,131 @@
+#include "ui/gps_app.h"
+
+#include <unistd.h>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+
+#include "link/settings_store.h"
+#include "ui/demo_mode.h"
+#include "ui/gps_dlg.h"
+
+namespace orbilux::ui {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    // Only write() is safe here; the window closes (and disconnects) on the GUI thread.
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Ctrl-C and SIGTERM close the window the ordinary way, so the port is closed first.
+void CloseOnTerminationSignals(QDialog& window) {
+    if (g_signalPipe[0] < 0 && ::pipe(g_signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+QString CGPSApp::HelpText() {
+    return QStringLiteral(
+        "Usage: orbilux [--demo] [--screenshot FILE] [--quit-after SECONDS]\n"
+        "  --demo                 start the simulated receiver and connect to it\n"
+        "  --screenshot FILE      save the window as a PNG before it closes\n"
+        "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n");
+}
+
+std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, QString& error) {
+    AppOptions options;
+    bool quitAfterGiven = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == QLatin1String("--demo")) {
+            options.demo = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+        } else if (argument == QLatin1String("--screenshot") && hasValue) {
+            options.screenshot = arguments[++i];
+        } else if (argument == QLatin1String("--quit-after") && hasValue) {
+            bool number = false;
+            options.quitAfterSeconds = arguments[++i].toInt(&number);
+            if (!number || options.quitAfterSeconds <= 0) {
+                error = QStringLiteral("--quit-after needs a positive number of seconds");
+                return std::nullopt;
+            }
+            quitAfterGiven = true;
+        } else {
+            error = QStringLiteral("unknown or incomplete option: %1").arg(argument);
+            return std::nullopt;
+        }
+    }
+    if (!options.screenshot.isEmpty() && !quitAfterGiven) {
+        options.quitAfterSeconds = kDefaultScreenshotSeconds;
+    }
+    return options;
+}
+
+int CGPSApp::Run(const AppOptions& options) {
+    // A demo keeps its settings apart, so it never replaces the port the user saved.
+    std::optional<QTemporaryDir> demoSettings;
+    if (options.demo) {
+        demoSettings.emplace();
+    }
+    const std::string path = demoSettings
+                                 ? demoSettings->filePath(QStringLiteral("GPS.conf")).toStdString()
+                                 : IniSettingsStore::DefaultPath();
+    IniSettingsStore settings(path);
+    settings.Load();
+
+    // Declared before the window, so the receiver stops only after the window closed the port.
+    DemoMode demo;
+    CGPSDlg window(settings);
+    CloseOnTerminationSignals(window);
+    bool screenshotFailed = false;
+    if (options.quitAfterSeconds > 0) {
+        QTimer::singleShot(options.quitAfterSeconds * 1000, &window, [&] {
+            if (!options.screenshot.isEmpty()) {
+                screenshotFailed = !SaveScreenshot(window, options.screenshot);
+                if (screenshotFailed) {
+                    std::fprintf(stderr, "orbilux: cannot write %s\n",
+                                 qPrintable(options.screenshot));
+                } else {
+                    std::printf("Saved the window to %s\n",
+                                qPrintable(QFileInfo(options.screenshot).absoluteFilePath()));
+                    std::fflush(stdout);
+                }
+            }
+            window.close();
+        });
+    }
+    window.show();
+    if (options.demo) {
+        std::string error;
+        if (!demo.Start(window, error)) {
+            std::fprintf(stderr, "orbilux: %s\n", error.c_str());
+        }
+    }
+    window.exec();
+    return screenshotFailed ? 1 : 0;
+}
+
+}  // namespace orbilux::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace orbilux::ui {
+
+struct AppOptions {
+    bool demo = false;
+    QString screenshot;
+    int quitAfterSeconds = 0;
+    bool help = false;
+};
+
+// The application: reads the command line, opens the settings, runs the window until it
+// closes, and with --demo first starts and connects the simulated receiver.
+class CGPSApp {
+public:
+    static constexpr int kDefaultScreenshotSeconds = 8;
+
+    // `arguments` includes the program name. nullopt with `error` set for a bad command line.
+    static std::optional<AppOptions> ParseArguments(const QStringList& arguments, QString& error);
+    static QString HelpText();
+
+    // Needs a QApplication. Returns the process exit status.
+    int Run(const AppOptions& options);
+};
+
+}  // namespace orbilux::ui

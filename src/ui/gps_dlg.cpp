@@ -1,0 +1,118 @@
+#include "ui/gps_dlg.h"
+
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "link/timing.h"
+#include "ui/about_dlg.h"
+#include "ui/gps_view.h"
+#include "ui/pictures.h"
+
+namespace orbilux::ui {
+
+namespace {
+
+constexpr int kViewPage = 0;
+constexpr int kDialogFontPixels = 11;
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_status(&m_ui), m_link(m_ui, settings) {
+    setWindowTitle(QLatin1String(kWindowCaption));
+    setWindowIcon(ApplicationIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    m_ui.SetDialogParent(this);
+    // The dialog-unit layout assumes an 8-point dialog font; desktop defaults run larger.
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(kDialogFontPixels);
+    setFont(dialogFont);
+    m_link.SetNmeaSink(&m_status);
+
+    auto* menu = new QMenuBar(this);
+    m_about = menu->addAction(QStringLiteral("&About GPS..."));
+    connect(m_about, &QAction::triggered, this, &CGPSDlg::ShowAbout);
+
+    m_sheet = new QTabWidget(this);
+    m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_view = new CGPSView(m_link, m_status, m_ui, m_sheet);
+    m_sheet->addTab(m_view, QStringLiteral("View"));
+    m_sheet->setCurrentIndex(kViewPage);
+    m_ui.SetView(m_view);
+    m_view->SetSettingsExist([this] { return FileExists(m_settings.Path()); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(m_sheet);
+    // Fixed size: the sheet's pages have fixed sizes and the window follows them.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    LoadSettings();
+    m_timer.setInterval(static_cast<int>(kTiming.timerPeriod));
+    connect(&m_timer, &QTimer::timeout, this, &CGPSDlg::OnTimer);
+    m_timer.start();
+}
+
+CGPSDlg::~CGPSDlg() {
+    m_timer.stop();
+    CloseLink();
+}
+
+void CGPSDlg::LoadSettings() {
+    // The file is made at the first start, so the firmware path can be stored from then on.
+    if (!FileExists(m_settings.Path())) {
+        m_settings.Sync();
+    }
+    m_link.LoadLinkSettings();
+}
+
+void CGPSDlg::CloseLink() {
+    // The recording stop of the NMEA recorder joins here when it lands.
+    if (!m_link.LinkClosed() || m_link.CommandRunning()) {
+        const auto wait = m_ui.WaitingForWorkers();
+        m_link.Disconnect();
+    }
+}
+
+void CGPSDlg::done(int result) {
+    CloseLink();
+    m_view->ShowLinkState(false);
+    QDialog::done(result);
+}
+
+void CGPSDlg::OnTimer() {
+    m_link.OnTimer(m_sheet->currentIndex() == kViewPage);
+}
+
+void CGPSDlg::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CGPSDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    // Escape reaches reject() and so done(), which closes the link first.
+    QDialog::keyPressEvent(event);
+}
+
+void CGPSDlg::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        update();
+    }
+    QDialog::changeEvent(event);
+}
+
+}  // namespace orbilux::ui

@@ -1,0 +1,113 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <filesystem>
+
+#include "ui/demo_mode.h"
+#include "ui/gps_app.h"
+#include "ui_fixture.h"
+
+namespace orbilux::ui::test {
+namespace {
+
+using DemoModeTest = WindowTest;
+
+TEST_F(DemoModeTest, ConnectsTheWindowToTheSimulatedReceiverOnAFreeSlot) {
+    DemoMode demo;
+    OpenWindow();
+    std::string error;
+    ASSERT_TRUE(demo.Start(*window, error)) << error;
+    EXPECT_GE(demo.Slot(), 53);
+    EXPECT_EQ(Find<QComboBox>("portList")->currentIndex(), demo.Slot() - 1);
+    EXPECT_TRUE(Find<QComboBox>("portList")->currentText().endsWith(QStringLiteral(" *")));
+    EXPECT_EQ(Find<QComboBox>("baudList")->currentText(), QStringLiteral("9600"));
+    EXPECT_TRUE(window->Link().IsConnected());
+    EXPECT_TRUE(Find<QPushButton>("close")->isVisible());
+    EXPECT_TRUE(TickUntil([&] { return !Find<QLabel>("statusLine")->text().isEmpty(); }));
+    window->close();
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(GpsApp, ReadsItsCommandLine) {
+    const struct {
+        QStringList arguments;
+        bool valid;
+        bool demo;
+        const char* screenshot;
+        int quitAfter;
+    } cases[] = {
+        {{"orbilux"}, true, false, "", 0},
+        {{"orbilux", "--demo"}, true, true, "", 0},
+        {{"orbilux", "--demo", "--screenshot", "v.png", "--quit-after", "3"},
+         true,
+         true,
+         "v.png",
+         3},
+        {{"orbilux", "--screenshot", "v.png"}, true, false, "v.png", 8},
+        {{"orbilux", "--quit-after", "2"}, true, false, "", 2},
+        {{"orbilux", "--quit-after", "0"}, false, false, "", 0},
+        {{"orbilux", "--quit-after", "soon"}, false, false, "", 0},
+        {{"orbilux", "--screenshot"}, false, false, "", 0},
+        {{"orbilux", "--colour"}, false, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        const QString line = c.arguments.join(QLatin1Char(' '));
+        QString error;
+        const auto options = CGPSApp::ParseArguments(c.arguments, error);
+        ASSERT_EQ(options.has_value(), c.valid) << qPrintable(line);
+        if (!options) {
+            EXPECT_FALSE(error.isEmpty()) << qPrintable(line);
+            continue;
+        }
+        EXPECT_EQ(options->demo, c.demo) << qPrintable(line);
+        EXPECT_EQ(options->screenshot, QLatin1String(c.screenshot)) << qPrintable(line);
+        EXPECT_EQ(options->quitAfterSeconds, c.quitAfter) << qPrintable(line);
+    }
+}
+
+TEST(GpsApp, DemoSavesAScreenshotQuitsAndLeavesTheUsersSettingsAlone) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("view.png"));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"),
+                  {QStringLiteral("--demo"), QStringLiteral("--screenshot"), png,
+                   QStringLiteral("--quit-after"), QStringLiteral("3")});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "orbilux did not quit";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().contains(("Saved the window to " + png).toUtf8()));
+
+    QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    IniSettingsStore settings(dir.filePath(QStringLiteral("unused.conf")).toStdString());
+    CGPSDlg window(settings);
+    EXPECT_EQ(picture.size(), window.sizeHint());
+    EXPECT_FALSE(std::filesystem::exists(
+        dir.filePath(QStringLiteral("config/Norvane/GPS.conf")).toStdString()));
+}
+
+TEST(GpsApp, TerminationSignalClosesTheWindowTheOrdinaryWay) {
+    QTemporaryDir dir;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"), {QStringLiteral("--demo")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Let it connect, then end it as a desktop session or Ctrl-C would.
+    QTest::qWait(1500);
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(15000)) << "SIGTERM did not end orbilux";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed instead of closed";
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace orbilux::ui::test
