@@ -7,8 +7,8 @@ namespace orbilux::sim {
 
 namespace {
 
-constexpr std::array<uint8_t, 15> kKnownRequests = {0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0C,
-                                                    0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x70, 0x71};
+constexpr std::array<uint8_t, 16> kKnownRequests = {0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x09, 0x0B,
+                                                    0x0C, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x70, 0x71};
 constexpr std::array<int, 7> kRateCodes = {4800, 9600, 19200, 38400, 57600, 115200, 230400};
 
 // Smallest payload (id included) each request needs before it can be acted on.
@@ -20,6 +20,7 @@ size_t MinimumLength(uint8_t id) {
         case 0x03:
         case 0x04:
         case 0x09:
+        case 0x0B:
         case 0x0C:
         case 0x2B:
             return 2;
@@ -73,6 +74,9 @@ bool IsValidRequest(const std::vector<uint8_t>& payload) {
             return payload[1] <= 1 && LineRateOfCode(payload[2]) != 0;
         case 0x09:
             return payload[1] <= 2;
+        case 0x0B:
+            // Software image download: the one parameter is always 0.
+            return payload[1] == 0;
         case 0x2A:
             return payload[1] <= 3;
         default:

@@ -41,9 +41,14 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.silent = true;
             continue;
         }
+        if (option == "--line-rate-delay") {
+            line.options.lineRateDelay = true;
+            continue;
+        }
         const bool takesValue = option == "--link" || option == "--baud" || option == "--period" ||
                                 option == "--no-fix" || option == "--nack" ||
-                                option == "--silent-id" || option == "--seed";
+                                option == "--silent-id" || option == "--seed" ||
+                                option == "--loader-reply-delay";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -85,6 +90,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             } else {
                 line.options.seed = static_cast<uint32_t>(*number);
             }
+        } else if (option == "--loader-reply-delay") {
+            if (!number || *number < 0 || *number > 5000) {
+                line.error = "--loader-reply-delay must be 0 to 5000 milliseconds";
+            } else {
+                line.options.loaderReplyDelayMs = static_cast<uint32_t>(*number);
+            }
         } else if (!number || *number < 0 || *number > 0xFF) {
             line.error = option + " needs a message id 0-255 (decimal or 0x hex)";
         } else if (option == "--nack") {
@@ -103,7 +114,11 @@ Opens a pseudo-terminal and behaves as a receiver module on a serial line: NMEA
 sentences (GGA, GSA, GSV, RMC, VTG, ZDA) from a built-in drive, first without
 and then with a fix, and answers to binary commands. Like a real UART it is
 heard only while the host's line rate equals its own; message 0x05 changes its
-rate. Point Orbilux at the printed device or at the --link path, for example:
+rate. It also takes a firmware update: "$LOADER DOWNLOAD" (or message 0x0B)
+puts it into download mode, it checks and keeps the loader's S-records, talks
+at the loader's rate after the S7 record, answers the image header and every
+block with "OK", and checks the image's sum ("END" twice, or "Error2").
+Point Orbilux at the printed device or at the --link path, for example:
 
     orbilux-sim --link /tmp/gps0 &
     orbilux-cli --port /tmp/gps0 --baud 9600 monitor
@@ -121,6 +136,10 @@ Usage: orbilux-sim [options]
   --nack ID         refuse message ID with a NACK (repeatable; 0x09 or 9)
   --silent-id ID    never answer message ID (repeatable)
   --silent          send and answer nothing at all, as a dead receiver
+  --line-rate-delay take the host's bytes no faster than the line rate carries
+                    them (rate / 10 bytes a second), so transfers take line time
+  --loader-reply-delay MS
+                    milliseconds the loader takes before each reply (default 20)
   --help            show this text
 
 Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be

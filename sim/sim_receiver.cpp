@@ -20,6 +20,15 @@ constexpr milliseconds kPartialFrameLifetime{500};
 // Time for the ACK to leave the UART before the receiver switches its rate.
 constexpr milliseconds kRateSwitchDelay{20};
 constexpr milliseconds kSplitPause{50};
+// From the S7 record to the loader listening at its own rate.
+constexpr milliseconds kLoaderStartDelay{5};
+// From the loader's last "END" to the new firmware talking.
+constexpr milliseconds kRestartDelay{300};
+// Line-rate delay: bytes are taken in slices of this much line time, and lateness up to the
+// catch-up limit is made good (the line carried them meanwhile).
+constexpr int kLineSliceMs = 4;
+constexpr milliseconds kLineCatchUp{10};
+constexpr uint8_t kSoftwareImageDownloadId = 0x0B;
 
 int64_t UtcNowMs() {
     return std::chrono::duration_cast<milliseconds>(
@@ -74,6 +83,12 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_restartEpoch = 0;
     m_lastEpoch = -1;
     m_datum = 0;
+    m_bootRate = options.lineRate;
+    m_lineFree = {};
+    {
+        std::lock_guard lock(m_loaderMutex);
+        m_loader.Reset();
+    }
     m_lineRate = options.lineRate;
     m_nmea = options.nmeaOutput;
     m_stop = false;
@@ -145,6 +160,31 @@ std::vector<std::vector<uint8_t>> SimReceiver::ReceivedFrames() const {
     return m_frames;
 }
 
+void SimReceiver::InjectLoaderFault(LoaderStep step, LoaderFault fault, int block) {
+    std::lock_guard lock(m_loaderMutex);
+    m_loader.InjectFault(step, fault, block);
+}
+
+bool SimReceiver::InLoader() const {
+    std::lock_guard lock(m_loaderMutex);
+    return m_loader.Active();
+}
+
+LoaderProgram SimReceiver::LastLoader() const {
+    std::lock_guard lock(m_loaderMutex);
+    return m_loader.Program();
+}
+
+std::vector<uint8_t> SimReceiver::LastImage() const {
+    std::lock_guard lock(m_loaderMutex);
+    return m_loader.Image();
+}
+
+std::string SimReceiver::LastImageHeader() const {
+    std::lock_guard lock(m_loaderMutex);
+    return m_loader.HeaderText();
+}
+
 int SimReceiver::FramesReceived(uint8_t id) const {
     std::lock_guard lock(m_framesMutex);
     return static_cast<int>(std::count_if(m_frames.begin(), m_frames.end(),
@@ -173,12 +213,21 @@ void SimReceiver::Run() {
         const int waitMs =
             static_cast<int>(std::clamp(untilEpoch, milliseconds{0}, kPollSlice).count());
 
+        int maximum = static_cast<int>(buffer.size());
+        if (m_options.lineRateDelay) {
+            maximum = LineBudget(maximum);
+            if (maximum == 0) {
+                std::this_thread::sleep_until(
+                    std::min(m_lineFree, steady_clock::now() + kPollSlice));
+                continue;
+            }
+        }
         int count = -1;
         bool heard = false;
         {
             std::lock_guard lock(m_ptyMutex);
             if (m_pty.IsOpen()) {
-                count = m_pty.Read(buffer.data(), static_cast<int>(buffer.size()), waitMs);
+                count = m_pty.Read(buffer.data(), maximum, waitMs);
                 // A host at another rate delivers only noise, which the receiver's UART drops.
                 heard = count > 0 && RatesMatch();
             }
@@ -191,11 +240,23 @@ void SimReceiver::Run() {
         now = steady_clock::now();
         if (count > 0) {
             lastInput = now;
+            if (m_options.lineRateDelay) {
+                m_lineFree += std::chrono::nanoseconds(int64_t{count} * 10'000'000'000 /
+                                                       std::max(m_lineRate.load(), 1));
+            }
             if (heard) {
-                m_assembler.Feed(buffer.data(), static_cast<size_t>(count), payloads);
+                Consume(buffer.data(), static_cast<size_t>(count), payloads);
             }
         } else if (m_assembler.HasPartial() && now - lastInput > kPartialFrameLifetime) {
             m_assembler.Expire(payloads);
+        }
+        {
+            std::vector<LoaderAction> actions;
+            {
+                std::lock_guard lock(m_loaderMutex);
+                m_loader.Tick(now, actions);
+            }
+            Perform(actions);
         }
         for (const auto& payload : payloads) {
             {
@@ -211,7 +272,7 @@ void SimReceiver::Run() {
 
 void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     m_lastEpoch = index;
-    if (m_silent || !m_nmea) {
+    if (m_silent || !m_nmea || InLoader()) {
         return;
     }
     const Epoch epoch{index, utcMs, index - m_restartEpoch >= m_noFixEpochs};
@@ -244,6 +305,10 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
     // changes only after the ACK has gone out at the old one.
     Apply(payload);
     SendFrame({kAckId, id});
+    if (id == kSoftwareImageDownloadId) {
+        std::lock_guard lock(m_loaderMutex);
+        m_loader.Enter(m_lineRate);
+    }
     if (id == 0x05) {
         Pause(kRateSwitchDelay);
         m_lineRate = LineRateOfCode(payload[2]);
@@ -259,6 +324,12 @@ void SimReceiver::Apply(const std::vector<uint8_t>& payload) {
         case 0x01:
             // Any restart loses the fix; the search starts over from the next epoch.
             m_restartEpoch = m_lastEpoch + 1;
+            break;
+        case 0x05:
+            // Kept in flash too: a restart comes back at this rate.
+            if (payload.size() > 3 && payload[3] == 1) {
+                m_bootRate = LineRateOfCode(payload[2]);
+            }
             break;
         case 0x04:
             m_scenario.intervals = Scenario{}.intervals;
@@ -327,6 +398,79 @@ void SimReceiver::Pause(milliseconds duration) const {
 void SimReceiver::PauseBeforeReply() {
     // Receivers take a few milliseconds to act on a command.
     Pause(milliseconds{5 + static_cast<int>(m_random() % 16)});
+}
+
+}  // namespace orbilux::sim
+
+namespace orbilux::sim {
+
+void SimReceiver::Consume(const uint8_t* data, size_t count,
+                          std::vector<std::vector<uint8_t>>& payloads) {
+    if (m_silent) {
+        m_assembler.Feed(data, count, payloads);
+        return;
+    }
+    size_t next = 0;
+    while (next < count) {
+        std::vector<LoaderAction> actions;
+        std::unique_lock lock(m_loaderMutex);
+        if (m_loader.Active()) {
+            m_loader.Feed(data + next, count - next, steady_clock::now(), actions);
+            lock.unlock();
+            Perform(actions);
+            return;
+        }
+        size_t end = next;
+        bool command = false;
+        while (end < count && !command) {
+            command = m_loader.WatchForCommand(data[end++]);
+        }
+        if (command) {
+            m_loader.AnswerCommand(m_lineRate, actions);
+        }
+        lock.unlock();
+        m_assembler.Feed(data + next, end - next, payloads);
+        next = end;
+        if (command) {
+            m_assembler = FrameAssembler{};
+            Perform(actions);
+        }
+    }
+}
+
+void SimReceiver::Perform(const std::vector<LoaderAction>& actions) {
+    for (const LoaderAction& action : actions) {
+        switch (action.kind) {
+            case LoaderAction::Kind::Reply: {
+                Pause(milliseconds{m_options.loaderReplyDelayMs});
+                std::vector<uint8_t> bytes(action.text.begin(), action.text.end());
+                bytes.push_back(0);
+                Send(std::move(bytes), false);
+                break;
+            }
+            case LoaderAction::Kind::SwitchRate:
+                Pause(kLoaderStartDelay);
+                m_lineRate = action.lineRate;
+                break;
+            case LoaderAction::Kind::Restart:
+                Pause(kRestartDelay);
+                m_lineRate = m_bootRate;
+                m_restartEpoch = m_lastEpoch + 1;
+                m_assembler = FrameAssembler{};
+                break;
+        }
+    }
+}
+
+int SimReceiver::LineBudget(int maximum) {
+    const auto now = steady_clock::now();
+    if (now < m_lineFree) {
+        return 0;
+    }
+    if (now - m_lineFree > kLineCatchUp) {
+        m_lineFree = now;
+    }
+    return std::clamp(m_lineRate / 10 * kLineSliceMs / 1000, 1, maximum);
 }
 
 }  // namespace orbilux::sim

@@ -12,6 +12,7 @@
 
 #include "sim/frame_assembler.h"
 #include "sim/line_noise.h"
+#include "sim/loader_mode.h"
 #include "sim/nmea_scenario.h"
 #include "sim/pseudo_terminal.h"
 
@@ -26,6 +27,12 @@ struct SimOptions {
     int noFixSeconds = 5;
     // Picks the sky and the line noise; the same seed gives the same satellites.
     uint32_t seed = 1;
+    // Takes the host's bytes no faster than the line carries them (rate / 10 bytes a second),
+    // so a transfer takes real line time.
+    bool lineRateDelay = false;
+    // How long download mode and the loader take before each reply (erasing and writing flash
+    // take time), so a reply never comes before the host has cleared its input for it.
+    uint32_t loaderReplyDelayMs = 20;
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
@@ -73,6 +80,17 @@ public:
     // Plugs in again on a new device (the link, if any, is recreated at the same path).
     bool Replug();
 
+    // The next time the loader reaches `step` (for Block: block `block`, from 1), it does `fault`
+    // instead of its usual reply, once. Start clears injected faults.
+    void InjectLoaderFault(LoaderStep step, LoaderFault fault, int block = 1);
+    // Whether download mode or the loader has the line (no NMEA, no binary commands).
+    bool InLoader() const;
+    // The loader program received by download mode, and the last image sent to the loader
+    // (complete or not) with its header text.
+    LoaderProgram LastLoader() const;
+    std::vector<uint8_t> LastImage() const;
+    std::string LastImageHeader() const;
+
     // Payloads of every well-formed frame heard, oldest first.
     std::vector<std::vector<uint8_t>> ReceivedFrames() const;
     int FramesReceived(uint8_t id) const;
@@ -89,6 +107,11 @@ private:
     bool RatesMatch() const;
     void Pause(std::chrono::milliseconds duration) const;
     void PauseBeforeReply();
+    // Hands heard bytes to the frame assembler, the loader-mode command watch or the loader.
+    void Consume(const uint8_t* data, size_t count, std::vector<std::vector<uint8_t>>& payloads);
+    void Perform(const std::vector<LoaderAction>& actions);
+    // Line-rate delay: how many bytes to read now; 0 while the line is still busy.
+    int LineBudget(int maximum);
 
     std::array<std::atomic<Reply>, 256> m_replies;
     std::atomic<int> m_lineRate{9600};
@@ -104,6 +127,9 @@ private:
     std::string m_linkPath;  // under m_ptyMutex
     LineNoise m_noise{1};    // under m_ptyMutex
 
+    mutable std::mutex m_loaderMutex;
+    LoaderMode m_loader;  // under m_loaderMutex
+
     mutable std::mutex m_framesMutex;
     std::vector<std::vector<uint8_t>> m_frames;  // under m_framesMutex
 
@@ -116,6 +142,10 @@ private:
     int64_t m_restartEpoch = 0;
     int64_t m_lastEpoch = -1;
     uint16_t m_datum = 0;
+    // The rate kept in flash, which a restart comes back at.
+    int m_bootRate = 9600;
+    // Line-rate delay: when the line has carried the bytes taken so far.
+    std::chrono::steady_clock::time_point m_lineFree{};
 
     std::thread m_thread;
 };

@@ -28,6 +28,11 @@ constexpr const char* kUsage =
     "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
     "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG] [--alt M]\n"
     "                          restart the receiver; exit 0 on ACK, 2 on NACK, 3 when silent\n"
+    "  firmware IMAGE [--loader FILE]\n"
+    "                          replace the receiver's firmware with IMAGE (as the window's\n"
+    "                          Download button does); exit 0 once the receiver confirmed it.\n"
+    "                          FILE (or the \"loader\" setting) replaces the built-in stand-in\n"
+    "                          loader with the flash loader that came with the receiver\n"
     "\n"
     "Ports: COM1-COM10 are /dev/ttyUSB0-9, COM11-COM20 /dev/ttyACM0-9, COM21-COM52\n"
     "/dev/ttyS0-31. Settings live in $XDG_CONFIG_HOME/Norvane/GPS.conf.\n";
@@ -38,6 +43,7 @@ const std::map<std::string, Command> kCommands = {
     {"monitor", RunMonitor},
     {"probe", RunProbe},
     {"restart", RunRestart},
+    {"firmware", RunFirmware},
 };
 
 bool ParseInt(const std::string& text, int& value) {

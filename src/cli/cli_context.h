@@ -25,6 +25,7 @@ struct CliContext {
 int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);
 int RunRestart(CliContext& context);
+int RunFirmware(CliContext& context);
 
 // "COM3 (/dev/ttyUSB2) at 9600 bit/s", for messages.
 std::string DescribeLink(int portNumber, int baudIndex);

@@ -14,15 +14,24 @@ void ConsoleUserInterface::SetViewField(ViewField field, const std::string& text
 
 void ConsoleUserInterface::SetStatusText(ProgressSink, const std::string& text) {
     std::lock_guard lock(m_outputLock);
+    // A status text starts its own line, below a progress bar still being drawn.
+    if (m_progressLineOpen) {
+        m_out << '\n';
+        m_progressLineOpen = false;
+    }
     m_out << text << std::endl;
 }
 
 void ConsoleUserInterface::SetProgress(ProgressSink, int percent) {
     std::lock_guard lock(m_outputLock);
-    if (percent == m_lastPercent) {
+    // The bar going back to 0 after 100 is the window's reset; a terminal keeps the full bar.
+    const bool reset = percent == 0 && m_lastPercent == 100;
+    if (percent == m_lastPercent || reset) {
+        m_lastPercent = percent;
         return;
     }
     m_lastPercent = percent;
+    m_progressLineOpen = percent < 100;
     constexpr int kWidth = 40;
     const int filled = percent * kWidth / 100;
     m_out << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "

@@ -38,6 +38,7 @@ private:
     mutable std::mutex m_fieldLock;
     std::map<ViewField, std::string> m_fields;
     int m_lastPercent = -1;
+    bool m_progressLineOpen = false;
     std::atomic<int> m_refreshes{0};
 };
 

@@ -20,6 +20,14 @@ struct Timing {
     uint32_t badChecksumPause = 1000;    // reader loop after a failed sentence
     uint32_t emptyReadPause = 100;       // reader loop after an empty read
     uint32_t timerPeriod = 1000;         // the one-second refresh
+    // Firmware update.
+    uint32_t firmwareReplyWait = 10000;       // own loader waits of the Download page and window
+    uint32_t firmwareRateSettle = 2000;       // after moving the receiver to 115200 (View page)
+    uint32_t loaderStartPause = 2000;         // after the last record of the embedded loader
+    uint32_t loaderFilePagePause = 500;       // host at 115200 after the loader file (page)
+    uint32_t loaderFileWindowPause = 100;     // the same in the progress window's sequence
+    uint32_t imageDonePause = 500;            // View page: the bar stays full before it resets
+    uint32_t progressWindowClosePause = 500;  // time-out shown before the window closes
 };
 
 inline constexpr Timing kTiming{};

@@ -3,68 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <future>
-#include <sstream>
 #include <thread>
 
-#include "link/clock.h"
-#include "link/port_map.h"
-#include "sim/sim_receiver.h"
+#include "cli_fixture.h"
 
 namespace orbilux::cli {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// orbilux-cli against the simulated receiver, in-process, with its own settings folder and the
-// link clock sped up so that ten silent retry rounds take a second.
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_config = std::filesystem::temp_directory_path() /
-                   ("orbilux-cli-test-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_config);
-        ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-        SetClock(&m_clock);
-        sim::SimOptions options;
-        options.lineRate = 9600;
-        options.nmeaPeriodMs = 200;
-        options.noFixSeconds = 0;
-        ASSERT_TRUE(sim.Start(options));
-    }
-    void TearDown() override {
-        sim.Stop();
-        SetClock(nullptr);
-        GlobalPortMap().ResetToDefaults();
-        std::filesystem::remove_all(m_config);
-    }
-
-    CliRun Cli(std::vector<std::string> args, const std::atomic<bool>* stop = nullptr) {
-        static const std::atomic<bool> kNever{false};
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunCli(args, out, err, stop ? *stop : kNever);
-        return {status, out.str(), err.str()};
-    }
-    std::vector<std::string> At(const std::string& baud, std::vector<std::string> command) {
-        std::vector<std::string> args = {"--port", sim.DevicePath(), "--baud", baud};
-        args.insert(args.end(), command.begin(), command.end());
-        return args;
-    }
-
-    std::filesystem::path m_config;
-    ScaledClock m_clock{20.0};
-    sim::SimReceiver sim;
-};
 
 TEST_F(CliTest, MonitorPrintsTheNmeaItReceivesAndSavesTheLink) {
     const CliRun run = Cli(At("9600", {"monitor", "--seconds", "1.5"}));

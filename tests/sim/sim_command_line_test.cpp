@@ -28,6 +28,17 @@ TEST(SimCommandLine, ReadsEveryOption) {
     EXPECT_FALSE(line.help);
 }
 
+TEST(SimCommandLine, ReadsTheFirmwareOptions) {
+    const SimCommandLine line =
+        ParseSimCommandLine({"--line-rate-delay", "--loader-reply-delay", "0"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_TRUE(line.options.lineRateDelay);
+    EXPECT_EQ(line.options.loaderReplyDelayMs, 0u);
+    EXPECT_THAT(ParseSimCommandLine({"--loader-reply-delay", "5001"}).error,
+                HasSubstr("--loader-reply-delay"));
+    EXPECT_FALSE(ParseSimCommandLine({}).options.lineRateDelay);
+}
+
 TEST(SimCommandLine, DefaultsWithoutArguments) {
     const SimCommandLine line = ParseSimCommandLine({});
     EXPECT_EQ(line.error, "");

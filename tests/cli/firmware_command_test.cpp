@@ -1,0 +1,123 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "cli_fixture.h"
+#include "firmware/loader_images.h"
+#include "firmware/srecord.h"
+
+namespace orbilux::cli {
+namespace {
+
+using sim::LoaderFault;
+using sim::LoaderStep;
+using ::testing::HasSubstr;
+
+class FirmwareCommandTest : public CliTest {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories(m_config);
+        const auto path = m_config / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    static std::string Image(size_t size) {
+        std::string image(size, '\0');
+        for (size_t i = 0; i < size; ++i) {
+            image[i] = static_cast<char>(i * 13 + i / 8192);
+        }
+        return image;
+    }
+
+    std::string LastImage() const {
+        const auto image = sim.LastImage();
+        return {image.begin(), image.end()};
+    }
+
+    // Waits for the receiver to be back from its restart at `rate`.
+    bool BackAt(int rate) {
+        for (int i = 0; i < 300 && (sim.InLoader() || sim.LineRate() != rate); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !sim.InLoader() && sim.LineRate() == rate;
+    }
+};
+
+TEST_F(FirmwareCommandTest, WritesTheImageAndSucceedsOnlyOnTheLoadersEnd) {
+    const std::string image = Image(20000);
+    const std::string path = Write("prom.bin", image);
+    const CliRun run = Cli(At("9600", {"firmware", path}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Firmware srec download start.\n"));
+    EXPECT_THAT(run.out, HasSubstr("] 100 %\nFirmware srec ok.\n"));
+    EXPECT_THAT(run.out, HasSubstr("] 100 %\nFirmware download successful.\n"));
+    EXPECT_THAT(run.out, HasSubstr("Firmware " + path + " written on COM"));
+    EXPECT_EQ(LastImage(), image);
+
+    ASSERT_TRUE(BackAt(9600));
+    sim.InjectLoaderFault(LoaderStep::Verdict, LoaderFault::Error2);
+    const CliRun refused = Cli(At("9600", {"firmware", path}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.out, HasSubstr("Firmware download fail."));
+    EXPECT_THAT(refused.err, HasSubstr("the firmware update on COM"));
+}
+
+TEST_F(FirmwareCommandTest, TheLoaderOptionOrSettingReplacesTheBuiltInLoader) {
+    const std::string builtIn(EmbeddedLoaderImage(kUpdateLoaderId));
+    const std::string custom = FormatSRecord({'0', 0, {'c', 'u', 's', 't', 'o', 'm'}}) +
+                               builtIn.substr(builtIn.find("\r\n"));
+    const std::string loader = Write("custom.srec", custom);
+    const std::string image = Write("prom.bin", Image(300));
+    struct Case {
+        const char* how;
+        std::vector<std::string> args;
+        std::string setting;
+    };
+    const Case cases[] = {
+        {"option", {"firmware", image, "--loader", loader}, ""},
+        {"setting", {"firmware", image}, "[General]\nloader=" + loader + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(BackAt(9600));
+        if (!c.setting.empty()) {
+            std::filesystem::create_directories(m_config / "Norvane");
+            std::ofstream(m_config / "Norvane" / "GPS.conf") << c.setting;
+        }
+        const CliRun run = Cli(At("9600", c.args));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(sim.LastLoader().name, "custom");
+        EXPECT_EQ(sim.LastLoader().wireBytes, static_cast<int>(custom.size()));
+    }
+}
+
+TEST_F(FirmwareCommandTest, NothingIsSentWhenTheCommandCannotGoAhead) {
+    const std::string image = Write("prom.bin", Image(300));
+    const std::string notALoader = Write("prom.srec", "not a loader\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"firmware"}, 2, "firmware needs the image file"},
+        {{"firmware", image, image}, 2, "firmware does not take"},
+        {{"firmware", image, "--loader"}, 2, "firmware does not take '--loader'"},
+        {{"firmware", image, "--loader", notALoader}, 1, "is not an S-record file"},
+        {{"firmware", (m_config / "missing.bin").string()}, 1, "the firmware update on COM"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(At("9600", c.args));
+        EXPECT_EQ(run.status, c.status) << c.args.back();
+        EXPECT_THAT(run.err, HasSubstr(c.text)) << c.args.back();
+    }
+    EXPECT_EQ(sim.LastLoader().wireBytes, 0);
+    EXPECT_TRUE(sim.ReceivedFrames().empty());
+}
+
+}  // namespace
+}  // namespace orbilux::cli
