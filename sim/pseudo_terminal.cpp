@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "link/termios_speed.h"
+
 namespace orbilux::sim {
 
 namespace {
@@ -18,24 +20,11 @@ namespace {
 // What the host's line discipline holds unread before a real port would overrun.
 constexpr int kHostQueueBytes = 4096;
 
-int SpeedToRate(speed_t speed) {
-    switch (speed) {
-        case B1200: return 1200;
-        case B2400: return 2400;
-        case B4800: return 4800;
-        case B9600: return 9600;
-        case B19200: return 19200;
-        case B38400: return 38400;
-        case B57600: return 57600;
-        case B115200: return 115200;
-        case B230400: return 230400;
-        default: return 0;
-    }
-}
-
 }  // namespace
 
-PseudoTerminal::~PseudoTerminal() { Close(); }
+PseudoTerminal::~PseudoTerminal() {
+    Close();
+}
 
 bool PseudoTerminal::Open() {
     Close();
@@ -109,7 +98,7 @@ int PseudoTerminal::HostLineRate() const {
     if (tcgetattr(m_slaveKeeper, &tio) != 0) {
         return 0;
     }
-    return SpeedToRate(cfgetospeed(&tio));
+    return RateForTermiosSpeed(cfgetospeed(&tio));
 }
 
 bool PseudoTerminal::Write(const uint8_t* data, int length) {

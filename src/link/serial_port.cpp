@@ -19,6 +19,7 @@
 #include "link/baud_rates.h"
 #include "link/clock.h"
 #include "link/port_map.h"
+#include "link/termios_speed.h"
 #include "link/timing.h"
 #include "link/user_interface.h"
 
@@ -39,25 +40,6 @@ constexpr int kEphemerisAckLength = static_cast<int>(sizeof kEphemerisAck);
 // The 1 ms poll is real time on purpose: a scaled link clock must not turn reads into a busy loop.
 void SleepOnePoll() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-speed_t SpeedFor(int rate) {
-    switch (rate) {
-        case 4800:
-            return B4800;
-        case 9600:
-            return B9600;
-        case 19200:
-            return B19200;
-        case 38400:
-            return B38400;
-        case 57600:
-            return B57600;
-        case 115200:
-            return B115200;
-        default:
-            return B0;
-    }
 }
 
 // The name of the group that owns `path`, empty when it is root's or cannot be found.
@@ -182,7 +164,7 @@ int CSerialPort::Open(int portNumber, int baudIndex) {
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
     tio.c_cflag |= CS8 | CREAD | CLOCAL | kept;
-    const speed_t speed = SpeedFor(kBaudRates[baudIndex]);
+    const speed_t speed = TermiosSpeedFor(kBaudRates[baudIndex]);
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     termios applied{};
@@ -430,7 +412,7 @@ int CSerialPort::SetBaudRate(uint8_t baudIndex) {
     int error = EINVAL;
     bool applied = false;
     if (IsValidBaudIndex(baudIndex)) {
-        const speed_t speed = SpeedFor(kBaudRates[baudIndex]);
+        const speed_t speed = TermiosSpeedFor(kBaudRates[baudIndex]);
         ::cfsetispeed(&tio, speed);
         ::cfsetospeed(&tio, speed);
         tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB);

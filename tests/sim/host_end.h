@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "link/termios_speed.h"
+
 namespace orbilux::sim::testing {
 
 // The host's side of the line, opened the plain POSIX way: raw 8N1 at one rate, non-blocking.
@@ -51,7 +53,7 @@ public:
 
     bool SetRate(int rate) {
         termios tio{};
-        const speed_t speed = Speed(rate);
+        const speed_t speed = TermiosSpeedFor(rate);
         if (m_fd < 0 || speed == B0 || tcgetattr(m_fd, &tio) != 0) {
             return false;
         }
@@ -118,27 +120,6 @@ public:
     int goneErrno = 0;
 
 private:
-    static speed_t Speed(int rate) {
-        switch (rate) {
-            case 4800:
-                return B4800;
-            case 9600:
-                return B9600;
-            case 19200:
-                return B19200;
-            case 38400:
-                return B38400;
-            case 57600:
-                return B57600;
-            case 115200:
-                return B115200;
-            case 230400:
-                return B230400;
-            default:
-                return B0;
-        }
-    }
-
     int m_fd = -1;
 };
 
