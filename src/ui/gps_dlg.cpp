@@ -8,14 +8,16 @@
 
 #include "link/timing.h"
 #include "ui/about_dlg.h"
+#include "ui/download_page.h"
+#include "ui/firmware_commands.h"
 #include "ui/gps_view.h"
+#include "ui/page_sheet.h"
 #include "ui/pictures.h"
 
 namespace orbilux::ui {
 
 namespace {
 
-constexpr int kViewPage = 0;
 constexpr int kDialogFontPixels = 11;
 
 bool FileExists(const std::string& path) {
@@ -45,11 +47,21 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
 
     m_sheet = new QTabWidget(this);
     m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_pages = std::make_unique<PageSheet>(*m_sheet);
+    m_firmware = new FirmwareCommands(m_link, m_settings, m_ui, this);
+
     m_view = new CGPSView(m_link, m_status, m_ui, m_sheet);
-    m_sheet->addTab(m_view, QStringLiteral("View"));
-    m_sheet->setCurrentIndex(kViewPage);
+    m_pages->Add(PageId::View, m_view, QStringLiteral("View"));
     m_ui.SetView(m_view);
     m_view->SetSettingsExist([this] { return FileExists(m_settings.Path()); });
+    m_view->SetDownloadHandler([this] { m_firmware->StartViewPageUpdate(*m_view); });
+
+    m_downloadPage = new CDownload(m_sheet);
+    m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));
+    m_ui.AttachList(LogList::Download, &m_downloadPage->Messages());
+    m_ui.AttachProgress(ProgressSink::Download, m_downloadPage, m_downloadPage);
+    m_downloadPage->SetDownloadHandler([this] { m_firmware->StartPageDownload(); });
+    m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
@@ -90,8 +102,12 @@ void CGPSDlg::done(int result) {
     QDialog::done(result);
 }
 
+bool CGPSDlg::StartSoftwareImageDownload() {
+    return m_firmware->StartSoftwareImageDownload();
+}
+
 void CGPSDlg::OnTimer() {
-    m_link.OnTimer(m_sheet->currentIndex() == kViewPage);
+    m_link.OnTimer(m_sheet->currentWidget() == m_view);
 }
 
 void CGPSDlg::ShowAbout() {

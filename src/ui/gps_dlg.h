@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <memory>
 
 #include "link/link_controller.h"
 #include "link/settings_store.h"
@@ -13,13 +14,17 @@ class QTabWidget;
 
 namespace orbilux::ui {
 
+class CDownload;
 class CGPSView;
+class FirmwareCommands;
+class PageSheet;
 
 inline constexpr const char* kWindowCaption = "Orbilux 0.1.6";
 
-// The main window: a fixed-size frame around the page sheet (View first and active), the About
-// command in its menu, the one-second timer, and the link with its live status. Every way of
-// closing it closes the link first; Enter does not close it.
+// The main window: a fixed-size frame around the page sheet (View first and active, then
+// Download), the About command in its menu, the one-second timer, the link with its live status
+// and the firmware commands. Every way of closing it closes the link first; Enter does not close
+// it.
 class CGPSDlg : public QDialog {
     Q_OBJECT
 
@@ -32,10 +37,16 @@ public:
     LiveStatus& Status() { return m_status; }
     QtUserInterface& Ui() { return m_ui; }
     CGPSView& View() { return *m_view; }
+    CDownload& DownloadPage() { return *m_downloadPage; }
     QTabWidget& Sheet() { return *m_sheet; }
+    PageSheet& Pages() { return *m_pages; }
+    FirmwareCommands& Firmware() { return *m_firmware; }
     QAction& AboutAction() { return *m_about; }
 
     void done(int result) override;
+
+    // The software image download with its progress window (for the Binary page's command).
+    bool StartSoftwareImageDownload();
 
 public slots:
     void OnTimer();
@@ -55,7 +66,10 @@ private:
     LiveStatus m_status;
     LinkController m_link;
     QTabWidget* m_sheet = nullptr;
+    std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
+    CDownload* m_downloadPage = nullptr;
+    FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/user_interface.h"
+#include "ui/progress_display.h"
 
 class QComboBox;
 class QLabel;
@@ -29,7 +30,7 @@ class SkyViewWidget;
 // Download, progress and status text, the eight fields, the fix status line and the sky plot
 // with its signal bars. It holds no receiver logic; the buttons call the link controller and
 // the restart commands. Controls carry object names ("connect", "hotStart", "date", ...).
-class CGPSView : public QWidget {
+class CGPSView : public QWidget, public IProgressDisplay {
     Q_OBJECT
 
 public:
@@ -41,8 +42,8 @@ public:
     void SelectPort(int portNumber);
     void SelectBaud(int baudIndex);
     void ShowFirmwarePath(const QString& path);
-    void SetPercent(int percent);
-    void SetStatusText(const QString& text);
+    void SetPercent(int percent) override;
+    void SetStatusText(const QString& text) override;
     // Connect or Close, and the lists enabled only while there is no link.
     void ShowLinkState(bool connected);
     // Lays out the display copy's satellites (taken under the status lock) and redraws.

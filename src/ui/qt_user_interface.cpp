@@ -23,10 +23,20 @@ QtUserInterface::~QtUserInterface() {
 
 void QtUserInterface::SetView(CGPSView* view) {
     m_view = view;
+    AttachProgress(ProgressSink::View, view, view);
 }
 
 void QtUserInterface::AttachList(LogList list, QListWidget* widget) {
     m_lists[list] = widget;
+}
+
+void QtUserInterface::AttachProgress(ProgressSink sink, QObject* owner, IProgressDisplay* display) {
+    m_progress[sink] = {owner, display};
+}
+
+IProgressDisplay* QtUserInterface::ProgressDisplay(ProgressSink sink) const {
+    const auto it = m_progress.find(sink);
+    return it != m_progress.end() && it->second.owner ? it->second.display : nullptr;
 }
 
 QtUserInterface::WorkerWait::WorkerWait(QtUserInterface& ui) : m_ui(ui) {
@@ -147,16 +157,16 @@ void QtUserInterface::ClearList(LogList list) {
 
 void QtUserInterface::SetStatusText(ProgressSink sink, const std::string& text) {
     Apply([this, sink, text = QString::fromStdString(text)] {
-        if (sink == ProgressSink::View && m_view) {
-            m_view->SetStatusText(text);
+        if (IProgressDisplay* display = ProgressDisplay(sink)) {
+            display->SetStatusText(text);
         }
     });
 }
 
 void QtUserInterface::SetProgress(ProgressSink sink, int percent) {
     Apply([this, sink, percent] {
-        if (sink == ProgressSink::View && m_view) {
-            m_view->SetPercent(percent);
+        if (IProgressDisplay* display = ProgressDisplay(sink)) {
+            display->SetPercent(percent);
         }
     });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/user_interface.h"
+#include "ui/progress_display.h"
 
 class QListWidget;
 class QWidget;
@@ -45,6 +46,9 @@ public:
     }
     // A page's log list; rows for lists without one go nowhere.
     void AttachList(LogList list, QListWidget* widget);
+    // Where status texts and percents for `sink` go while `owner` lives (`display` is part of
+    // it); they go nowhere before and after. SetView attaches the View page.
+    void AttachProgress(ProgressSink sink, QObject* owner, IProgressDisplay* display);
 
     // While the returned guard lives the GUI thread may wait for workers: their questions are
     // answered with Cancel, those already waiting included.
@@ -88,12 +92,20 @@ private:
     Answer Ask(const QString& text);
     static void Resolve(PendingQuestion& question, Answer answer);
     void CancelPendingQuestions();
+    // The display attached for `sink`, or nullptr.
+    IProgressDisplay* ProgressDisplay(ProgressSink sink) const;
+
+    struct ProgressTarget {
+        QPointer<QObject> owner;
+        IProgressDisplay* display = nullptr;
+    };
 
     QPointer<CGPSView> m_view;
     QPointer<QWidget> m_dialogParent;
     MessagePresenter m_presentMessage;
     QuestionPresenter m_presentQuestion;
     std::map<LogList, QPointer<QListWidget>> m_lists;
+    std::map<ProgressSink, ProgressTarget> m_progress;
 
     std::mutex m_questionsMutex;
     int m_workerWaits = 0;                                    // under m_questionsMutex

@@ -113,6 +113,9 @@ TEST_F(GpsViewTest, DownloadWaitsForTheFirmwareUpdateHook) {
     OpenWindow();
     CGPSView& view = window->View();
     auto* download = Find<QPushButton>("download");
+    // The window wires it to the firmware update; without a hook it is off.
+    EXPECT_TRUE(download->isEnabled());
+    view.SetDownloadHandler({});
     EXPECT_FALSE(download->isEnabled());
     int runs = 0;
     view.SetDownloadHandler([&runs] { ++runs; });
