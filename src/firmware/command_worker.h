@@ -6,9 +6,6 @@ namespace orbilux {
 
 class LinkController;
 
-// Restores the reader mode and restarts the reader, unless the link was closed meanwhile.
-void ResumeReader(LinkController& link);
-
 // Runs `sequence` on the link's command worker (after BeginCommand). When it ends, on every
 // path, the reader runs again, then `done` (if any) hears the result on the worker thread.
 void RunFirmwareCommand(LinkController& link, std::function<bool()> sequence,

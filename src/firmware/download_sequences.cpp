@@ -111,7 +111,7 @@ bool StartDownloadFromPage(LinkController& link, const DownloadFiles& files,
     }
     link.SetReaderMode(ModeIdle);
     if (!FilesPresent(link, files)) {
-        ResumeReader(link);
+        link.EndCommand();
         return false;
     }
     RunFirmwareCommand(
@@ -167,7 +167,7 @@ bool StartDownloadWithProgress(LinkController& link, const DownloadFiles& files,
     link.SetReaderMode(ModeIdle);
     if (!FilesPresent(link, files) ||
         link.Ui().AskYesNoCancel(kSoftwareImageDownloadQuestion) != Answer::Yes) {
-        ResumeReader(link);
+        link.EndCommand();
         return false;
     }
     RunFirmwareCommand(

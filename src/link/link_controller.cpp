@@ -196,21 +196,29 @@ void LinkController::RestoreReaderMode() {
     }
 }
 
-void LinkController::RunCommand(std::function<void()> body) {
+void LinkController::EndCommand() {
+    if (!m_linkClosed) {
+        RestoreReaderMode();
+        StartReader();
+    }
+}
+
+void LinkController::RunCommand(std::function<void()> body, std::function<void()> afterResume) {
     WaitForCommand();
     m_commandRunning = true;
-    m_worker = std::thread([this, body = std::move(body)] {
+    m_worker = std::thread([this, body = std::move(body), afterResume = std::move(afterResume)] {
         // The reader comes back on every path, unless the link was closed under the command.
         struct Resume {
             LinkController& link;
+            const std::function<void()>& after;
             ~Resume() {
-                if (!link.m_linkClosed) {
-                    link.RestoreReaderMode();
-                    link.StartReader();
+                link.EndCommand();
+                if (after) {
+                    after();
                 }
                 link.m_commandRunning = false;
             }
-        } resume{*this};
+        } resume{*this, afterResume};
         body();
     });
 }

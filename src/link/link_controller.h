@@ -71,9 +71,11 @@ public:
     // Stops the reader; refuses with "Please connect to Norvane GPS" when no link runs.
     bool BeginCommand();
     void RestoreReaderMode();
-    // After BeginCommand: runs `body` on a worker thread, then RestoreReaderMode and StartReader
-    // on every path (unless the link was closed meanwhile).
-    void RunCommand(std::function<void()> body);
+    // The tail of every command: RestoreReaderMode and StartReader, unless the link was closed.
+    void EndCommand();
+    // After BeginCommand: runs `body` on a worker thread, then EndCommand on every path, then
+    // `afterResume` (still on the worker), so whoever it tells finds the reader running.
+    void RunCommand(std::function<void()> body, std::function<void()> afterResume = {});
     // Waits for the running command to end.
     void WaitForCommand();
     bool CommandRunning() const { return m_commandRunning; }

@@ -258,8 +258,7 @@ void CGPSView::WarmStart() {
     const bool set = dialog.exec() == QDialog::Accepted;
     m_link.ClearStatus();
     if (!set) {
-        m_link.RestoreReaderMode();
-        m_link.StartReader();
+        m_link.EndCommand();
     }
     if (INmeaSink* sink = m_link.NmeaSink()) {
         sink->ResetTtff();
