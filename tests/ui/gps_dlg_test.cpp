@@ -142,9 +142,11 @@ TEST_F(GpsDlgTest, TimerRefreshesTheViewOnlyWhileItIsTheActivePage) {
     EXPECT_TRUE(dlg.View().SkyView().Shown().satellites.empty());
 
     dlg.Sheet().setCurrentIndex(0);
-    EXPECT_TRUE(TickUntil([&] { return !statusLine->text().isEmpty(); }));
+    // The first GSV cycle may still be on the line at the first tick; the plot follows by the next.
+    EXPECT_TRUE(TickUntil([&] {
+        return !statusLine->text().isEmpty() && !dlg.View().SkyView().Shown().satellites.empty();
+    }));
     EXPECT_FALSE(hdop->text().isEmpty());
-    EXPECT_FALSE(dlg.View().SkyView().Shown().satellites.empty());
 }
 
 }  // namespace
