@@ -71,6 +71,8 @@ TEST_F(GpsViewTest, TimerFillsTheFieldsAndStatusLineFromTheReceiver) {
     ASSERT_TRUE(TickUntil([&] {
         return statusLine->text().startsWith(QStringLiteral("Position fix 3D.")) &&
                !Find<QLineEdit>("date")->text().isEmpty() &&
+               // The time comes from the reader thread through the event queue, not the timer.
+               !Find<QLineEdit>("time")->text().isEmpty() &&
                !window->View().SkyView().Shown().satellites.empty();
     })) << qPrintable(statusLine->text());
 
