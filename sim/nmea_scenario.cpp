@@ -65,7 +65,7 @@ std::string DegreesMinutes(double degrees, int degreeDigits) {
     const long long tenThousandths = std::llround(std::fabs(degrees) * 60.0 * 10000.0);
     const long long whole = tenThousandths / 600000;
     const long long rest = tenThousandths % 600000;
-    char text[24];
+    char text[32];
     std::snprintf(text, sizeof text, "%0*lld%02lld.%04lld", degreeDigits, whole, rest / 10000,
                   rest % 10000);
     return text;
