@@ -73,6 +73,7 @@ bool SimReceiver::Start(const SimOptions& options) {
         m_noise = LineNoise(options.seed);
     }
     m_options = options;
+    m_bytesReceived = 0;
     m_scenario = Scenario{};
     m_scenario.periodMs = options.nmeaPeriodMs;
     m_scenario.seed = options.seed;
@@ -239,6 +240,7 @@ void SimReceiver::Run() {
         std::vector<std::vector<uint8_t>> payloads;
         now = steady_clock::now();
         if (count > 0) {
+            m_bytesReceived += count;
             lastInput = now;
             if (m_options.lineRateDelay) {
                 m_lineFree += std::chrono::nanoseconds(int64_t{count} * 10'000'000'000 /

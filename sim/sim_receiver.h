@@ -94,6 +94,8 @@ public:
     // Payloads of every well-formed frame heard, oldest first.
     std::vector<std::vector<uint8_t>> ReceivedFrames() const;
     int FramesReceived(uint8_t id) const;
+    // Every byte the host wrote since Start, heard at the receiver's rate or not.
+    int64_t BytesReceived() const { return m_bytesReceived; }
 
 private:
     void Run();
@@ -121,6 +123,7 @@ private:
     std::atomic<int> m_garbage{0};
     std::atomic<bool> m_split{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_bytesReceived{0};
 
     mutable std::mutex m_ptyMutex;
     PseudoTerminal m_pty;    // under m_ptyMutex

@@ -60,6 +60,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ConsoleUserInterface ui(out, err);
     LinkController link(ui, settings);
     link.LoadLinkSettings();
+    const StopWatcher watcher(stop, link);
 
     CliContext context{settings, ui, link, link.PortNumber(), link.BaudIndex(), {}, stop, err};
     std::string command;

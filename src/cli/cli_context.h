@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cli/cli.h"
 #include "cli/console_user_interface.h"
 #include "link/link_controller.h"
 #include "link/settings_store.h"
@@ -26,6 +29,32 @@ int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);
 int RunRestart(CliContext& context);
 int RunFirmware(CliContext& context);
+
+inline constexpr int kExitInterrupted = 130;
+
+// How a command run through RunLinkCommand ended.
+enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
+
+// The one way a command talks to the receiver: connects to the chosen port, calls `start` (it
+// begins a core command on the link's worker and returns false when nothing started), waits for
+// the command while watching Ctrl-C, and disconnects on every path.
+CommandEnd RunLinkCommand(CliContext& context, const std::function<bool()>& start);
+// The exit status of `end`; `finished` is the command's own status when it ran to its end.
+int ExitStatusOf(CommandEnd end, int finished);
+
+// While it lives, Ctrl-C (the stop flag) stops the link at once: every wait ends and nothing
+// more is written to the receiver, whichever command runs.
+class StopWatcher {
+public:
+    StopWatcher(const std::atomic<bool>& stop, LinkController& link);
+    ~StopWatcher();
+    StopWatcher(const StopWatcher&) = delete;
+    StopWatcher& operator=(const StopWatcher&) = delete;
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 // "COM3 (/dev/ttyUSB2) at 9600 bit/s", for messages.
 std::string DescribeLink(int portNumber, int baudIndex);

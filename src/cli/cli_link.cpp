@@ -14,6 +14,58 @@ std::string DescribeLink(int portNumber, int baudIndex) {
            ") at " + std::to_string(kBaudRates[baudIndex]) + " bit/s";
 }
 
+StopWatcher::StopWatcher(const std::atomic<bool>& stop, LinkController& link)
+    : m_thread([this, &stop, &link] {
+          while (!m_done) {
+              // Again after every new connect, which starts a link afresh.
+              if (stop && !link.StopRequested()) {
+                  link.RequestStop();
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+      }) {}
+
+StopWatcher::~StopWatcher() {
+    m_done = true;
+    m_thread.join();
+}
+
+CommandEnd RunLinkCommand(CliContext& context, const std::function<bool()>& start) {
+    LinkController& link = context.link;
+    if (context.stop) {
+        return CommandEnd::Interrupted;
+    }
+    if (!link.Connect(context.portNumber, context.baudIndex)) {
+        return CommandEnd::NotStarted;
+    }
+    if (!start()) {
+        link.Disconnect();
+        return context.stop ? CommandEnd::Interrupted : CommandEnd::NotStarted;
+    }
+    while (link.CommandRunning() && !context.stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool gone = link.ReceiverGone();
+    link.Disconnect();
+    if (context.stop) {
+        return CommandEnd::Interrupted;
+    }
+    return gone ? CommandEnd::ReceiverGone : CommandEnd::Finished;
+}
+
+int ExitStatusOf(CommandEnd end, int finished) {
+    switch (end) {
+        case CommandEnd::Finished:
+            return finished;
+        case CommandEnd::Interrupted:
+            return kExitInterrupted;
+        case CommandEnd::NotStarted:
+        case CommandEnd::ReceiverGone:
+            break;
+    }
+    return kExitFailure;
+}
+
 bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();

@@ -34,27 +34,21 @@ int RunFirmware(CliContext& context) {
         context.err << "orbilux-cli: firmware needs the image file.\n" << kFirmwareUsage;
         return kExitUsage;
     }
-    if (!options.loaderPath.empty()) {
-        // Checked before the port is touched: an unusable loader changes nothing.
-        std::string error;
-        if (!ReadLoaderFile(options.loaderPath, error)) {
-            context.err << "orbilux-cli: " << error << "\n";
-            return kExitFailure;
-        }
-    }
-    if (!context.link.Connect(context.portNumber, context.baudIndex)) {
+    // Checked before the port is touched: an unusable image or loader changes nothing.
+    std::string error;
+    if (!PrepareFirmwareUpdate(options, error)) {
+        context.err << "orbilux-cli: " << error << "\n";
         return kExitFailure;
     }
     std::atomic<bool> succeeded{false};
-    if (!RunFirmwareUpdate(context.link, options, {}, [&](bool result) { succeeded = result; })) {
-        context.link.Disconnect();
-        return kExitFailure;
+    // Ctrl-C stops the update where it is; the core says what state the receiver may be in.
+    const CommandEnd end = RunLinkCommand(context, [&] {
+        return RunFirmwareUpdate(context.link, options, {},
+                                 [&](bool result) { succeeded = result; });
+    });
+    if (end != CommandEnd::Finished) {
+        return ExitStatusOf(end, kExitFailure);
     }
-    // Ctrl-C ends the waits; the receiver then stays in its loader until power-cycled.
-    while (context.link.CommandRunning() && !context.stop) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    context.link.Disconnect();
     const std::string where = DescribeLink(context.portNumber, context.baudIndex);
     if (!succeeded) {
         context.err << "orbilux-cli: the firmware update on " << where

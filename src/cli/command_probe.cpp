@@ -19,6 +19,9 @@ int RunProbe(CliContext& context) {
     }
     const bool answered = context.link.ConnectAndProbe(context.portNumber, context.baudIndex);
     context.link.Disconnect();
+    if (!answered && context.stop) {
+        return kExitInterrupted;
+    }
     if (!answered) {
         context.err << "orbilux-cli: no receiver answered on " << where
                     << ". Check the line rate, or that the receiver is powered.\n";

@@ -7,7 +7,7 @@
 #include "cli/cli.h"
 #include "cli/cli_context.h"
 #include "link/link_controller.h"
-#include "protocol/system_restart.h"
+#include "protocol/restart_command.h"
 
 namespace orbilux::cli {
 
@@ -102,25 +102,23 @@ int RunRestart(CliContext& context) {
             return kExitFailure;
         }
     }
-    if (!context.link.Connect(context.portNumber, context.baudIndex)) {
-        return kExitFailure;
-    }
     std::atomic<int> result{kRetryNoAnswer};
     auto done = [&result](int code) { result = code; };
-    if (mode == StartWarm) {
-        if (context.link.BeginCommand()) {
-            context.link.SetReaderMode(ModeIdle);
-            RunRestartCommand(context.link, parameters, done);
-            context.link.ClearStatus();
-            if (context.link.NmeaSink()) {
-                context.link.NmeaSink()->ResetTtff();
-            }
+    const CommandEnd end = RunLinkCommand(context, [&] {
+        if (mode == StartWarm) {
+            return RunWarmStart(
+                context.link,
+                [&parameters](const SendRestart& send) {
+                    send(parameters);
+                    return true;
+                },
+                done);
         }
-    } else {
-        RunStartButton(context.link, mode, now, done);
+        return RunStartButton(context.link, mode, now, done);
+    });
+    if (end != CommandEnd::Finished) {
+        return ExitStatusOf(end, kExitFailure);
     }
-    context.link.WaitForCommand();
-    context.link.Disconnect();
     const int code = result;
     const char* outcome = code == kRetryAck    ? "acknowledged"
                           : code == kRetryNack ? "refused (NACK)"

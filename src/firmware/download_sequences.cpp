@@ -43,31 +43,23 @@ bool FilesPresent(LinkController& link, const DownloadFiles& files) {
 
 // Waits for the ACK or NACK of the request, showing the seconds waited.
 bool AwaitRequestAnswer(LinkController& link, UpdateStatus& status) {
-    const uint32_t start = GetClock().NowMs();
     std::vector<uint8_t> line(kReplyBufferSize);
-    for (;;) {
-        std::fill(line.begin(), line.end(), 0);
-        CSerialPort* port = link.Port();
-        if (port && port->IsOpen()) {
-            port->ReadLine(line.data(), kReplyBufferSize);
-        } else {
-            GetClock().SleepMs(1);
-        }
-        const AnswerKind answer = ClassifyAnswer(line.data(), kReplyBufferSize);
-        if (answer == AnswerKind::Ack || answer == AnswerKind::Nack) {
-            return true;
-        }
-        const uint32_t elapsed = ElapsedMs(start);
-        status.SetStatusText(
-            FormatStatus("Waiting Ack... %d sec.", static_cast<int>(elapsed / 1000)));
-        if (elapsed > kTiming.firmwareReplyWait) {
-            link.Ui().ShowMessage(kTimeoutMessage);
-            return false;
-        }
-        if (link.LinkClosed()) {
-            return false;
-        }
+    const WaitEnd end =
+        link.AwaitReply({ReadUnit::Line, line.data(), kReplyBufferSize, kTiming.firmwareReplyWait,
+                         [](const uint8_t* data, int) {
+                             const AnswerKind answer = ClassifyAnswer(data, kReplyBufferSize);
+                             return answer == AnswerKind::Ack || answer == AnswerKind::Nack
+                                        ? ReplyVerdict::Done
+                                        : ReplyVerdict::Continue;
+                         },
+                         [&status](uint32_t elapsed) {
+                             status.SetStatusText(FormatStatus("Waiting Ack... %d sec.",
+                                                               static_cast<int>(elapsed / 1000)));
+                         }});
+    if (end == WaitEnd::TimedOut) {
+        link.Ui().ShowMessage(kTimeoutMessage);
     }
+    return end == WaitEnd::Done;
 }
 
 }  // namespace
@@ -99,7 +91,10 @@ bool DownloadFromPage(LinkController& link, const DownloadFiles& files) {
         status.AddMessage(kSucceededText);
     } else {
         status.AddMessage(kFailedText);
-        link.Ui().ShowMessage(kFailedText);
+        // A stop or a vanished receiver has its own message.
+        if (!link.Halted()) {
+            link.Ui().ShowMessage(kFailedText);
+        }
     }
     return succeeded;
 }

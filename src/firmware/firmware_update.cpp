@@ -27,7 +27,9 @@ bool LoadAndTransfer(LinkController& link, int savedRate, const std::string& ima
                      std::string_view loaderImage, UpdateStatus& status) {
     if (savedRate != kLoaderRate && savedRate != kRecordsAsIsRate) {
         link.SelectRateAndConfigure(kLoaderRate, kUpdateRateAttribute);
-        GetClock().SleepMs(kTiming.firmwareRateSettle);
+        if (!link.Pause(kTiming.firmwareRateSettle)) {
+            return false;
+        }
     }
     if (!UploadEmbeddedLoader(link, loaderImage, status)) {
         return false;
@@ -35,10 +37,25 @@ bool LoadAndTransfer(LinkController& link, int savedRate, const std::string& ima
     if (savedRate != kLoaderRate) {
         link.SwitchHostBaud(kLoaderRate);
     }
+    if (link.Halted()) {
+        return false;
+    }
     return TransferImage(link, TransferForm::ViewPage, imagePath, status);
 }
 
 }  // namespace
+
+std::optional<std::string> PrepareFirmwareUpdate(const FirmwareUpdateOptions& options,
+                                                 std::string& error) {
+    if (const auto problem = CheckFileOpens(options.imagePath)) {
+        error = *problem;
+        return std::nullopt;
+    }
+    if (options.loaderPath.empty()) {
+        return std::string(EmbeddedLoaderImage(kUpdateLoaderId));
+    }
+    return ReadLoaderFile(options.loaderPath, error);
+}
 
 std::string LoaderSetting(const ISettingsStore& settings) {
     return settings.Get(kLoaderSettingKey).value_or("");
@@ -62,20 +79,15 @@ bool FirmwareUpdateSequence(LinkController& link, const std::string& imagePath,
 bool RunFirmwareUpdate(LinkController& link, const FirmwareUpdateOptions& options,
                        std::function<void(bool)> setButtonsEnabled,
                        std::function<void(bool)> done) {
-    // The loader is settled before the link stops, so an unusable file costs nothing.
-    std::string loader;
-    if (options.loaderPath.empty()) {
-        loader = EmbeddedLoaderImage(kUpdateLoaderId);
-    } else {
-        std::string error;
-        auto text = ReadLoaderFile(options.loaderPath, error);
-        if (!text) {
-            link.Ui().ShowMessage(error);
-            return false;
-        }
-        loader = std::move(*text);
-    }
     if (!link.BeginCommand()) {
+        return false;
+    }
+    // Image and loader are settled before anything is sent, so an unusable file costs nothing.
+    std::string error;
+    auto loader = PrepareFirmwareUpdate(options, error);
+    if (!loader) {
+        link.Ui().ShowMessage(error);
+        link.EndCommand();
         return false;
     }
     link.SetReaderMode(ModeIdle);
@@ -94,7 +106,7 @@ bool RunFirmwareUpdate(LinkController& link, const FirmwareUpdateOptions& option
     };
     RunFirmwareCommand(
         link,
-        [&link, imagePath = options.imagePath, loader = std::move(loader)] {
+        [&link, imagePath = options.imagePath, loader = std::move(*loader)] {
             return FirmwareUpdateSequence(link, imagePath, loader);
         },
         std::move(enable));

@@ -21,6 +21,7 @@
 // until it is power-cycled. Every exchange has a time limit (Timing in link/timing.h).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,11 +38,22 @@ struct FirmwareUpdateOptions {
     std::string loaderPath;
 };
 
+// What the user is told when an update is stopped under way.
+inline constexpr const char* kFirmwareStoppedMessage =
+    "Firmware update stopped by the user; the receiver may be in download mode: power-cycle it, "
+    "then update again.";
+
+// Everything the update reads, checked before the receiver is touched: the image (a regular
+// file that opens, at most kMaxImageBytes) and the loader (built in, or a readable S-record
+// file). Returns the loader's text, or nullopt with `error` set to the message for the user.
+std::optional<std::string> PrepareFirmwareUpdate(const FirmwareUpdateOptions& options,
+                                                 std::string& error);
+
 // The "loader" setting; empty when none is set.
 std::string LoaderSetting(const ISettingsStore& settings);
 
 // The View page's Download button, on the GUI thread. Refuses (BeginCommand's message, or the
-// reason a loader file cannot be used) and returns false, or stops the reader, calls
+// reason the image or the loader file cannot be used) and returns false, or stops the reader, calls
 // `setButtonsEnabled(false)` and runs the update on the command worker. When the worker ends,
 // on every path, the reader runs again, then `setButtonsEnabled(true)` (unless the link was
 // closed meanwhile), then `done(result)`; both come on the worker thread. `result` is true only

@@ -1,6 +1,8 @@
 #include "firmware/image_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,22 +10,39 @@
 namespace orbilux {
 
 bool ImageFile::Open(const std::filesystem::path& path) {
-    m_file.reset(std::fopen(path.c_str(), "rb"));
-    m_error = m_file ? 0 : errno;
-    // A directory opens for reading but has no bytes to send.
-    struct stat info {};
-    if (m_file && ::fstat(::fileno(m_file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-        m_file.reset();
-        m_error = EISDIR;
+    m_file.reset();
+    m_reason.clear();
+    // O_NONBLOCK so that opening a FIFO with no writer cannot hang the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_reason = std::strerror(errno);
+        return false;
     }
-    return m_file != nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        m_reason = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        m_reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        m_reason = "not a regular file";
+    } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        m_reason = std::strerror(errno);
+    } else {
+        m_file.reset(::fdopen(fd, "rb"));
+        if (m_file) {
+            return true;
+        }
+        m_reason = std::strerror(errno);
+    }
+    ::close(fd);
+    return false;
 }
 
 std::optional<uint64_t> ImageFile::MeasureSize() {
     if (!m_file || std::fseek(m_file.get(), 0, SEEK_END) != 0) {
         return std::nullopt;
     }
-    const long size = std::ftell(m_file.get());
+    const off_t size = ::ftello(m_file.get());
     if (size < 0 || !Rewind()) {
         return std::nullopt;
     }
@@ -56,14 +75,29 @@ bool ImageFile::ReadTextLine(std::string& line) {
     return !line.empty();
 }
 
-std::string FileErrorMessage(const std::filesystem::path& path, int error) {
-    return "Cannot open " + path.string() + ": " + std::strerror(error) + ".";
+std::string FileErrorMessage(const std::filesystem::path& path, const std::string& reason) {
+    return "Cannot open " + path.string() + ": " + reason + ".";
 }
 
-std::optional<std::string> CheckFileOpens(const std::filesystem::path& path) {
+std::optional<std::string> InputFileProblem(const std::filesystem::path& path, uint64_t maxBytes) {
     ImageFile file;
     if (!file.Open(path)) {
-        return FileErrorMessage(path, file.Error());
+        return file.Reason();
+    }
+    const auto size = file.MeasureSize();
+    if (!size) {
+        return std::string("its size cannot be read");
+    }
+    if (*size > maxBytes) {
+        return "it holds " + std::to_string(*size) + " bytes, more than the " +
+               std::to_string(maxBytes) + " the receiver's loader takes";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckFileOpens(const std::filesystem::path& path, uint64_t maxBytes) {
+    if (const auto problem = InputFileProblem(path, maxBytes)) {
+        return FileErrorMessage(path, *problem);
     }
     return std::nullopt;
 }

@@ -166,6 +166,10 @@ bool Transfer::SendBlocks(Outcome& outcome) {
     outcome = Outcome::Ok;
     std::vector<uint8_t> block(kImageBlockSize);
     for (const ImageBlock& plan : ImageBlocks(m_size)) {
+        if (m_link.Halted()) {
+            outcome = Outcome::Aborted;
+            return false;
+        }
         // A file that shrank since it was measured ends the transfer now, not at the END wait.
         if (m_file.Read(block.data(), plan.size) != plan.size) {
             return false;
@@ -187,10 +191,6 @@ bool Transfer::SendBlocks(Outcome& outcome) {
         if (m_texts.progressText) {
             m_status.SetStatusText(FormatStatus(m_texts.progressText, percent, "%"));
         }
-        if (m_link.LinkClosed()) {
-            outcome = Outcome::Aborted;
-            return false;
-        }
     }
     return true;
 }
@@ -204,42 +204,56 @@ Outcome Transfer::AwaitReply(Phase phase) {
 }
 
 Outcome Transfer::OwnWait(Phase phase) {
-    const uint32_t start = GetClock().NowMs();
+    // The loader's refusals of each phase, with what the user is told.
+    struct Refusal {
+        Phase phase;
+        const char* reply;
+        const char* message;
+    };
+    static constexpr Refusal kRefusals[] = {
+        {Phase::Header, kReplyFlashWrong, "Flash Wrong"},
+        {Phase::Header, kReplyFlashTestFailed, "Flash Test Failed!"},
+        {Phase::End, kReplyChecksumWrong, "Checksum Wrong!"},
+    };
     const char* expected = phase == Phase::End ? kReplyEnd : kReplyOk;
     std::vector<uint8_t> reply(kReplyBuffer);
-    for (;;) {
-        ReadLoaderReply(m_link, reply);
-        if (ReplyIs(reply, expected)) {
+    const WaitEnd end = m_link.AwaitReply(
+        {ReadUnit::String, reply.data(), static_cast<int>(reply.size()), kTiming.firmwareReplyWait,
+         [&](const uint8_t* data, int) {
+             if (ReplyIs(data, reply.size(), expected)) {
+                 return ReplyVerdict::Done;
+             }
+             for (const Refusal& refusal : kRefusals) {
+                 if (refusal.phase == phase && ReplyIs(data, reply.size(), refusal.reply)) {
+                     m_status.Ui().ShowMessage(refusal.message);
+                     return ReplyVerdict::Failed;
+                 }
+             }
+             return ReplyVerdict::Continue;
+         },
+         [&](uint32_t elapsed) {
+             if (phase == Phase::Header) {
+                 ShowWaitText(m_texts.headerWaitText, elapsed);
+             } else if (phase == Phase::End) {
+                 ShowWaitText(m_texts.endWaitText, elapsed);
+             }
+             // The header text comes back after each pass, but not after the last one.
+             if (phase == Phase::Header && m_texts.headerSentText &&
+                 elapsed <= kTiming.firmwareReplyWait) {
+                 m_status.SetStatusText(m_texts.headerSentText);
+             }
+         }});
+    switch (end) {
+        case WaitEnd::Done:
             return Outcome::Ok;
-        }
-        if (phase == Phase::Header && ReplyIs(reply, kReplyFlashWrong)) {
-            m_status.Ui().ShowMessage("Flash Wrong");
+        case WaitEnd::Failed:
             return Outcome::Refused;
-        }
-        if (phase == Phase::Header && ReplyIs(reply, kReplyFlashTestFailed)) {
-            m_status.Ui().ShowMessage("Flash Test Failed!");
-            return Outcome::Refused;
-        }
-        if (phase == Phase::End && ReplyIs(reply, kReplyChecksumWrong)) {
-            m_status.Ui().ShowMessage("Checksum Wrong!");
-            return Outcome::Refused;
-        }
-        const uint32_t elapsed = ElapsedMs(start);
-        if (phase == Phase::Header) {
-            ShowWaitText(m_texts.headerWaitText, elapsed);
-        } else if (phase == Phase::End) {
-            ShowWaitText(m_texts.endWaitText, elapsed);
-        }
-        if (elapsed > kTiming.firmwareReplyWait) {
+        case WaitEnd::TimedOut:
             return Outcome::TimedOut;
-        }
-        if (m_link.LinkClosed()) {
-            return Outcome::Aborted;
-        }
-        if (phase == Phase::Header && m_texts.headerSentText) {
-            m_status.SetStatusText(m_texts.headerSentText);
-        }
+        case WaitEnd::Halted:
+            break;
     }
+    return Outcome::Aborted;
 }
 
 void Transfer::ShowWaitText(const char* format, uint32_t elapsed) {
@@ -249,9 +263,7 @@ void Transfer::ShowWaitText(const char* format, uint32_t elapsed) {
 }
 
 void Transfer::Write(const uint8_t* data, size_t count) {
-    if (CSerialPort* port = m_link.Port()) {
-        port->Write(data, static_cast<int>(count));
-    }
+    m_link.WriteBytes(data, static_cast<int>(count));
 }
 
 bool Transfer::Failed() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "firmware/image_file.h"
 #include "firmware/loader_image_data.h"
 #include "firmware/srecord.h"
 
@@ -37,6 +38,11 @@ std::optional<std::string> ReadLoaderFile(const std::filesystem::path& path, std
     const auto size = std::filesystem::file_size(path, sizeError);
     if (!sizeError && size > kMaxLoaderFileBytes) {
         error = "The loader file " + shown + " is too large to be a flash loader.";
+        return std::nullopt;
+    }
+    // Refused by type first: a FIFO or a device named as the loader must not block the caller.
+    if (const auto problem = InputFileProblem(path, kMaxLoaderFileBytes)) {
+        error = "Cannot open the loader file " + shown + ": " + *problem + ".";
         return std::nullopt;
     }
     std::ifstream file(path, std::ios::binary);

@@ -30,9 +30,7 @@ constexpr FileStyleTexts kFileStyles[] = {
 };
 
 void WriteRaw(LinkController& link, const std::vector<uint8_t>& bytes) {
-    if (CSerialPort* port = link.Port()) {
-        port->Write(bytes.data(), static_cast<int>(bytes.size()));
-    }
+    link.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 // Sends the loader-mode command and waits for "OK", showing the seconds waited.
@@ -42,23 +40,20 @@ bool SendLoaderModeCommand(LinkController& link, UpdateStatus& status) {
     // Output that queued up since the reader stopped would run into the reply and hide it.
     link.PurgeInput();
     WriteRaw(link, LoaderModeCommand());
-    const uint32_t start = GetClock().NowMs();
     std::vector<uint8_t> reply(kCommandReplyBuffer);
-    for (;;) {
-        ReadLoaderReply(link, reply);
-        if (ReplyIs(reply, kReplyOk)) {
-            return true;
-        }
-        const uint32_t elapsed = ElapsedMs(start);
-        status.SetStatusText(FormatStatus("Waiting ACK...%d sec.", elapsed / 1000));
-        if (link.LinkClosed()) {
-            return false;
-        }
-        if (elapsed > kTiming.firmwareReplyWait) {
-            status.Ui().ShowMessage("Target doesn't reply, please power cycle the target!");
-            return false;
-        }
+    const WaitEnd end = link.AwaitReply(
+        {ReadUnit::String, reply.data(), static_cast<int>(reply.size()), kTiming.firmwareReplyWait,
+         [&reply](const uint8_t* data, int) {
+             return ReplyIs(data, reply.size(), kReplyOk) ? ReplyVerdict::Done
+                                                          : ReplyVerdict::Continue;
+         },
+         [&status](uint32_t elapsed) {
+             status.SetStatusText(FormatStatus("Waiting ACK...%d sec.", elapsed / 1000));
+         }});
+    if (end == WaitEnd::TimedOut) {
+        status.Ui().ShowMessage("Target doesn't reply, please power cycle the target!");
     }
+    return end == WaitEnd::Done;
 }
 
 }  // namespace
@@ -88,7 +83,7 @@ bool UploadEmbeddedLoader(LinkController& link, std::string_view image, UpdateSt
     status.SetStatusText("Firmware srec download start.");
     size_t sent = 0;
     for (size_t next = 0; next < image.size();) {
-        if (link.LinkClosed()) {
+        if (link.Halted()) {
             return false;
         }
         const size_t lineFeed = image.find('\n', next);
@@ -102,8 +97,7 @@ bool UploadEmbeddedLoader(LinkController& link, std::string_view image, UpdateSt
     }
     status.SetPercent(100);
     status.SetStatusText("Firmware srec ok.");
-    GetClock().SleepMs(kTiming.loaderStartPause);
-    return true;
+    return link.Pause(kTiming.loaderStartPause);
 }
 
 bool UploadLoaderFile(LinkController& link, const std::filesystem::path& path, bool sendCommand,
@@ -114,7 +108,8 @@ bool UploadLoaderFile(LinkController& link, const std::filesystem::path& path, b
         ImageFile probe;
         const auto size = probe.Open(path) ? probe.MeasureSize() : std::nullopt;
         if (!size) {
-            status.Ui().ShowMessage(FileErrorMessage(path, probe.Error() ? probe.Error() : EIO));
+            status.Ui().ShowMessage(FileErrorMessage(
+                path, probe.Reason().empty() ? std::strerror(EIO) : probe.Reason()));
             return false;
         }
         fileSize = *size;
@@ -132,7 +127,7 @@ bool UploadLoaderFile(LinkController& link, const std::filesystem::path& path, b
     uint64_t counted = 0;
     std::string line;
     while (file.ReadTextLine(line)) {
-        if (link.LinkClosed()) {
+        if (link.Halted()) {
             return false;
         }
         const auto wire = RecordWireForm(line);
@@ -154,13 +149,12 @@ bool UploadLoaderFile(LinkController& link, const std::filesystem::path& path, b
     file.Close();
     status.SetStatusText("Flash loading is OK!");
 
-    link.ReopenPort();
-    if (CSerialPort* port = link.Port()) {
-        port->SetBaudRate(kLoaderBaudIndex);
+    if (!link.ReopenPort()) {
+        return false;
     }
+    link.Port()->SetBaudRate(kLoaderBaudIndex);
     status.Ui().SelectBaud(LinkPage::Connect, kLoaderBaudIndex);
-    GetClock().SleepMs(kTiming.*texts.switchPause);
-    return true;
+    return link.Pause(kTiming.*texts.switchPause);
 }
 
 }  // namespace orbilux

@@ -24,7 +24,7 @@ void ProgressWindowSignals::Opened() {
 bool ProgressWindowSignals::WaitUntilOpened(const LinkController& link) {
     std::unique_lock lock(m_mutex);
     while (!m_opened) {
-        if (link.LinkClosed()) {
+        if (link.LinkClosed() || link.Halted()) {
             return false;
         }
         m_openedChanged.wait_for(lock, kLinkCheckPeriod);

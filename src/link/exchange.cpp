@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "link/baud_rates.h"
@@ -10,24 +11,24 @@ namespace orbilux {
 
 namespace {
 
-// Rate codes of message 0x05: the six host rates and the receiver-only 230400.
-constexpr int kReceiverRates[] = {4800, 9600, 19200, 38400, 57600, 115200, 230400};
-
-int ReceiverRateCode(int lineRate) {
-    for (int code = 0; code < static_cast<int>(std::size(kReceiverRates)); ++code) {
-        if (kReceiverRates[code] == lineRate) {
-            return code;
-        }
-    }
-    return -1;
-}
-
-std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute) {
-    return BuildFrame({0x05, 0x00, static_cast<uint8_t>(rateCode), attribute});
-}
-
 // Loader error texts, compared with their NUL, in this order.
 constexpr const char* kLoaderErrors[] = {"Error1", "Error4", "Error2"};
+// Writes go out in pieces of this size, so a stop ends a long write within one piece.
+constexpr int kWriteStopPiece = 512;
+// Pauses wake this often to see whether the link halted.
+constexpr uint32_t kPauseStepMs = 10;
+
+// ACK or NACK ends the wait; `nackFails` says whether a NACK counts as a failure.
+ReplyVerdict AckVerdict(const uint8_t* data, int size, bool nackFails) {
+    const AnswerKind answer = ClassifyAnswer(data, size);
+    if (answer == AnswerKind::Ack) {
+        return ReplyVerdict::Done;
+    }
+    if (answer == AnswerKind::Nack) {
+        return nackFails ? ReplyVerdict::Failed : ReplyVerdict::Done;
+    }
+    return ReplyVerdict::Continue;
+}
 
 }  // namespace
 
@@ -36,126 +37,173 @@ void LinkController::AddLogRow(LogList list, int& counter, const std::string& te
     ++counter;
 }
 
+int LinkController::WriteBytes(const uint8_t* data, int length) {
+    std::lock_guard lock(m_writeLock);
+    int written = 0;
+    for (int offset = 0; offset < length; offset += kWriteStopPiece) {
+        if (m_stopRequested || !m_pPort) {
+            break;
+        }
+        written += m_pPort->Write(data + offset, std::min(kWriteStopPiece, length - offset));
+    }
+    return written;
+}
+
+bool LinkController::Pause(uint32_t ms) {
+    const uint32_t start = GetClock().NowMs();
+    for (;;) {
+        if (Halted()) {
+            return false;
+        }
+        const uint32_t elapsed = ElapsedMs(start);
+        if (elapsed >= ms) {
+            return true;
+        }
+        GetClock().SleepMs(std::min(kPauseStepMs, ms - elapsed));
+    }
+}
+
+WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
+    const uint32_t start = GetClock().NowMs();
+    for (;;) {
+        if (Halted()) {
+            return WaitEnd::Halted;
+        }
+        std::fill(wait.buffer, wait.buffer + wait.size, 0);
+        int count = 0;
+        if (wait.unit == ReadUnit::Line) {
+            count = ReadPortLine(wait.buffer, wait.size);
+        } else if (m_pPort && m_pPort->IsOpen() && wait.size >= 2) {
+            count = std::max(m_pPort->ReadString(wait.buffer, wait.size - 1), 0);
+        } else {
+            // A closed port answers at once; pause like one poll so no wait spins.
+            GetClock().SleepMs(1);
+        }
+        // An answer that comes after the stop is not taken.
+        if (Halted()) {
+            return WaitEnd::Halted;
+        }
+        const ReplyVerdict verdict = wait.decide(wait.buffer, count);
+        if (verdict == ReplyVerdict::Done) {
+            return WaitEnd::Done;
+        }
+        if (verdict == ReplyVerdict::Failed) {
+            return WaitEnd::Failed;
+        }
+        m_elapsedMs = ElapsedMs(start);
+        if (wait.eachPass) {
+            wait.eachPass(m_elapsedMs);
+        }
+        if (m_elapsedMs > wait.limitMs) {
+            return WaitEnd::TimedOut;
+        }
+    }
+}
+
 int LinkController::WriteFrame(const uint8_t* data, int length) {
     PurgeInput();
-    return m_pPort ? m_pPort->Write(data, length & 0xFFFF) : 0;
+    return WriteBytes(data, length & 0xFFFF);
 }
 
 bool LinkController::SendAndWaitAck(const uint8_t* data, int length) {
     WriteFrame(data, length);
-    const uint32_t start = GetClock().NowMs();
-    if (m_linkClosed) {
-        return false;
+    const WaitEnd end = AwaitReply(
+        {ReadUnit::Line,
+         m_replyBuffer.data(),
+         kReplyBufferSize,
+         kTiming.ackWait,
+         [](const uint8_t* line, int) { return AckVerdict(line, kReplyBufferSize, true); },
+         {}});
+    if (end == WaitEnd::TimedOut) {
+        m_ui.ShowMessage(kTimeoutMessage);
     }
-    for (;;) {
-        m_replyBuffer.fill(0);
-        ReadPortLine(m_replyBuffer.data(), kReplyBufferSize);
-        const AnswerKind answer = ClassifyAnswer(m_replyBuffer.data(), kReplyBufferSize);
-        if (answer == AnswerKind::Ack) {
-            return true;
-        }
-        if (answer == AnswerKind::Nack) {
-            return false;
-        }
-        m_elapsedMs = ElapsedMs(start);
-        if (m_elapsedMs > kTiming.ackWait) {
-            m_ui.ShowMessage(kTimeoutMessage);
-            return false;
-        }
-        if (m_linkClosed || WaitAborted()) {
-            return false;
-        }
-    }
+    return end == WaitEnd::Done;
 }
 
 bool LinkController::SendAndLog(const uint8_t* data, int length, const std::string& text) {
-    if (m_pPort) {
-        m_pPort->Write(data, length & 0xFFFF);
+    WriteBytes(data, length & 0xFFFF);
+    if (!Pause(kTiming.sendAndLogPause)) {
+        return false;
     }
-    GetClock().SleepMs(kTiming.sendAndLogPause);
     AddLogRow(LogList::Binary, m_binaryRow, text);
     return true;
 }
 
 bool LinkController::SendAndWaitAnswer(const uint8_t* data, int length, const std::string& text) {
     WriteFrame(data, length);
-    const uint32_t start = GetClock().NowMs();
-    for (;;) {
-        m_replyBuffer.fill(0);
-        ReadPortLine(m_replyBuffer.data(), kReplyBufferSize);
-        const AnswerKind answer = ClassifyAnswer(m_replyBuffer.data(), kReplyBufferSize);
-        if (answer == AnswerKind::Ack || answer == AnswerKind::Nack) {
-            if (!text.empty()) {
-                AddLogRow(LogList::Connect, m_connectRow, text);
-            }
-            return true;
-        }
-        m_elapsedMs = ElapsedMs(start);
-        if (m_elapsedMs > kTiming.answerWait || WaitAborted()) {
-            return false;
-        }
+    const WaitEnd end = AwaitReply(
+        {ReadUnit::Line,
+         m_replyBuffer.data(),
+         kReplyBufferSize,
+         kTiming.answerWait,
+         [](const uint8_t* line, int) { return AckVerdict(line, kReplyBufferSize, false); },
+         {}});
+    if (end != WaitEnd::Done) {
+        return false;
     }
+    if (!text.empty()) {
+        AddLogRow(LogList::Connect, m_connectRow, text);
+    }
+    return true;
 }
 
 int LinkController::SendWithRetry(const uint8_t* data, int length) {
     PurgeInput();
     std::vector<uint8_t> line(1024);
     for (int round = 0; round < kTiming.retryRounds; ++round) {
-        if (m_pPort) {
-            m_pPort->Write(data, length);
+        WriteBytes(data, length);
+        const WaitEnd end =
+            AwaitReply({ReadUnit::Line,
+                        line.data(),
+                        static_cast<int>(line.size()),
+                        kTiming.retryRoundWait,
+                        [&line](const uint8_t* answer, int) {
+                            return AckVerdict(answer, static_cast<int>(line.size()), true);
+                        },
+                        {}});
+        if (end == WaitEnd::Done) {
+            return kRetryAck;
         }
-        const uint32_t start = GetClock().NowMs();
-        while (ElapsedMs(start) <= kTiming.retryRoundWait) {
-            if (WaitAborted()) {
-                return kRetryNoAnswer;
-            }
-            std::fill(line.begin(), line.end(), 0);
-            ReadPortLine(line.data(), static_cast<int>(line.size()));
-            const AnswerKind answer = ClassifyAnswer(line.data(), static_cast<int>(line.size()));
-            if (answer == AnswerKind::Ack) {
-                return kRetryAck;
-            }
-            if (answer == AnswerKind::Nack) {
-                return kRetryNack;
-            }
+        if (end == WaitEnd::Failed) {
+            return kRetryNack;
+        }
+        if (end == WaitEnd::Halted) {
+            return kRetryNoAnswer;
         }
     }
     return kRetryNoAnswer;
 }
 
 bool LinkController::WaitLoaderReply(const std::string& expected) {
-    const uint32_t start = GetClock().NowMs();
     PurgeInput();
     std::vector<uint8_t> text(1024);
-    for (;;) {
-        std::fill(text.begin(), text.end(), 0);
-        int count = 0;
-        if (m_pPort && m_pPort->IsOpen()) {
-            count = m_pPort->ReadString(text.data(), static_cast<int>(text.size()) - 1);
-        } else {
-            GetClock().SleepMs(1);
-        }
-        if (count > 0) {
-            // Compared with the terminating NUL: "OK" followed by more text is not "OK".
-            if (expected.size() < text.size() &&
-                std::memcmp(text.data(), expected.c_str(), expected.size() + 1) == 0) {
-                return true;
-            }
-            for (const char* error : kLoaderErrors) {
-                if (std::memcmp(text.data(), error, 7) == 0) {
-                    return false;
-                }
-            }
-        }
-        m_elapsedMs = ElapsedMs(start);
-        if (m_elapsedMs > kTiming.loaderReplyWait) {
-            m_ui.ShowMessage(kTimeoutMessage);
-            return false;
-        }
-        if (WaitAborted()) {
-            return false;
-        }
+    const WaitEnd end =
+        AwaitReply({ReadUnit::String,
+                    text.data(),
+                    static_cast<int>(text.size()),
+                    kTiming.loaderReplyWait,
+                    [&expected, &text](const uint8_t* reply, int count) {
+                        if (count <= 0) {
+                            return ReplyVerdict::Continue;
+                        }
+                        // Compared with the terminating NUL: "OK" followed by more text is not
+                        // "OK".
+                        if (expected.size() < text.size() &&
+                            std::memcmp(reply, expected.c_str(), expected.size() + 1) == 0) {
+                            return ReplyVerdict::Done;
+                        }
+                        for (const char* error : kLoaderErrors) {
+                            if (std::memcmp(reply, error, 7) == 0) {
+                                return ReplyVerdict::Failed;
+                            }
+                        }
+                        return ReplyVerdict::Continue;
+                    },
+                    {}});
+    if (end == WaitEnd::TimedOut) {
+        m_ui.ShowMessage(kTimeoutMessage);
     }
+    return end == WaitEnd::Done;
 }
 
 bool LinkController::SendAndWaitLoaderReply(const uint8_t* data, int length,
@@ -165,24 +213,31 @@ bool LinkController::SendAndWaitLoaderReply(const uint8_t* data, int length,
 }
 
 void LinkController::ChangeReceiverBaud(int baudIndex) {
+    // The 0x05 rate codes 0-5 are the baud indexes.
     const auto frame = SerialPortFrame(baudIndex, 0);
     WriteFrame(frame.data(), static_cast<int>(frame.size()));
-    ReopenPort();
+    if (!ReopenPort()) {
+        return;
+    }
     m_pPort->SetBaudRate(static_cast<uint8_t>(baudIndex));
-    GetClock().SleepMs(kTiming.changeBaudPause);
+    Pause(kTiming.changeBaudPause);
 }
 
 int LinkController::ConfigureReceiverBaud(int lineRate, uint8_t attribute) {
     const int code = ReceiverRateCode(lineRate);
     const auto frame = SerialPortFrame(code, attribute);
     SendWithRetry(frame.data(), static_cast<int>(frame.size()));
-    GetClock().SleepMs(kTiming.configureBaudPause);
-    ReopenPort();
+    if (!Pause(kTiming.configureBaudPause) || !ReopenPort()) {
+        return 0;
+    }
+    // The host follows with the same number as its baud index (no host rate has code 6).
     return m_pPort->SetBaudRate(static_cast<uint8_t>(code));
 }
 
 void LinkController::ReopenAtBaud(int baudIndex) {
-    ReopenPort();
+    if (!ReopenPort()) {
+        return;
+    }
     m_pPort->SetBaudRate(static_cast<uint8_t>(baudIndex));
     m_ui.SelectBaud(LinkPage::Connect, baudIndex);
     m_baudIndex = baudIndex;
@@ -203,28 +258,27 @@ void LinkController::SwitchHostBaud(int lineRate) {
         m_ui.SelectBaud(LinkPage::View, index);
         m_baudIndex = index;
     }
-    ReopenPort();
+    if (!ReopenPort()) {
+        return;
+    }
     m_pPort->SetBaudRate(static_cast<uint8_t>(m_baudIndex));
-    GetClock().SleepMs(kTiming.switchHostBaudPause);
+    Pause(kTiming.switchHostBaudPause);
 }
 
 bool LinkController::ReadReply(const std::function<bool(const uint8_t*, int)>& decoder) {
-    const uint32_t start = GetClock().NowMs();
-    for (;;) {
-        m_replyBuffer.fill(0);
-        const int count = ReadPortLine(m_replyBuffer.data(), kReplyBufferSize);
-        if (decoder(m_replyBuffer.data(), count)) {
-            return true;
-        }
-        m_elapsedMs = ElapsedMs(start);
-        if (m_elapsedMs > kTiming.ackWait) {
-            m_ui.ShowMessage(kTimeoutMessage);
-            return false;
-        }
-        if (WaitAborted()) {
-            return false;
-        }
+    const WaitEnd end =
+        AwaitReply({ReadUnit::Line,
+                    m_replyBuffer.data(),
+                    kReplyBufferSize,
+                    kTiming.ackWait,
+                    [&decoder](const uint8_t* line, int count) {
+                        return decoder(line, count) ? ReplyVerdict::Done : ReplyVerdict::Continue;
+                    },
+                    {}});
+    if (end == WaitEnd::TimedOut) {
+        m_ui.ShowMessage(kTimeoutMessage);
     }
+    return end == WaitEnd::Done;
 }
 
 }  // namespace orbilux

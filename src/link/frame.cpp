@@ -20,6 +20,10 @@ std::vector<uint8_t> BuildFrame(const std::vector<uint8_t>& payload) {
     return frame;
 }
 
+std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute) {
+    return BuildFrame({0x05, 0x00, static_cast<uint8_t>(rateCode), attribute});
+}
+
 AnswerKind ClassifyAnswer(const uint8_t* buffer, int capacity) {
     if (capacity < 7 || buffer[0] != 0xA0 || buffer[1] != 0xA1) {
         return AnswerKind::NotFrame;

@@ -8,6 +8,10 @@ namespace orbilux {
 // A0 A1, payload length (big-endian), payload (id, body), XOR of the payload, CR LF.
 std::vector<uint8_t> BuildFrame(const std::vector<uint8_t>& payload);
 
+// Message 0x05 "configure serial port": COM port 0, the rate code (baud_rates.h), the attribute
+// (0 SRAM, 1 SRAM+flash, 2 as the firmware update uses it).
+std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute);
+
 inline constexpr uint8_t kAckId = 0x83;
 inline constexpr uint8_t kNackId = 0x84;
 

@@ -26,6 +26,19 @@ public:
     virtual void ClearHistory() = 0;
 };
 
+// A sink that does nothing, for stand-ins that override only what they use.
+class NullNmeaSink : public INmeaSink {
+public:
+    bool Parse(const uint8_t*, int) override { return true; }
+    void CopyWorkingToSnapshot() override {}
+    void CopySnapshotToDisplay() override {}
+    void UpdateTtff() override {}
+    void ShowStatusTexts(IUserInterface&) override {}
+    void ClearStatus() override {}
+    void ResetTtff() override {}
+    void ClearHistory() override {}
+};
+
 // Where the reader loop hands lines while the receiver sends binary output.
 class IBinarySink {
 public:

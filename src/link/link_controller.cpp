@@ -4,6 +4,7 @@
 
 #include "link/clock.h"
 #include "link/frame.h"
+#include "link/port_map.h"
 #include "link/timing.h"
 
 namespace orbilux {
@@ -14,6 +15,11 @@ namespace {
 const std::vector<uint8_t> kProbeFrame = BuildFrame({0x09, 0x01});
 
 }  // namespace
+
+std::string ReceiverGoneMessage(const std::string& device) {
+    return "Receiver disconnected: " + device +
+           " went away. Plug the receiver in again, then connect.";
+}
 
 LinkController::LinkController(IUserInterface& ui, ISettingsStore& settings)
     : m_ui(ui), m_settings(settings) {}
@@ -41,6 +47,8 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
         std::lock_guard lock(m_portSwapLock);
         m_pPort = NewPort();
     }
+    m_stopRequested = false;
+    m_receiverGone = false;
     m_connectRow = m_binaryRow = m_thirdRow = 0;
     m_dataReceived = false;
     if (!m_pPort->Open(m_portNumber, m_baudIndex)) {
@@ -57,7 +65,6 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     if (m_nmeaSink) {
         m_nmeaSink->ClearHistory();
     }
-    m_abortWaits = false;
     m_disconnectReported = false;
     StartReader();
     m_readerMode = ModeNmea;
@@ -75,13 +82,14 @@ bool LinkController::OpenCandidate(int portNumber, int baudIndex) {
     }
     std::lock_guard lock(m_portSwapLock);
     m_pPort = NewPort();
+    m_stopRequested = false;
+    m_receiverGone = false;
     return m_pPort->Open(portNumber, baudIndex) == 1;
 }
 
 bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     m_readerMode = ModeIdle;
     m_outputMode = ModeNmea;
-    m_abortWaits = false;
     PurgeInput();
     m_ui.ClearList(LogList::Connect);
     m_connectRow = m_binaryRow = m_thirdRow = 0;
@@ -112,13 +120,7 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
 
 void LinkController::Disconnect() {
     m_linkClosed = true;
-    m_abortWaits = true;
-    {
-        std::lock_guard lock(m_portSwapLock);
-        if (m_pPort) {
-            m_pPort->CancelRead();
-        }
-    }
+    RequestStop();
     WaitForCommand();
     StopReader();
     std::lock_guard lock(m_portSwapLock);
@@ -126,6 +128,26 @@ void LinkController::Disconnect() {
         m_pPort->Close();
         m_pPort.reset();
     }
+}
+
+void LinkController::RequestStop() {
+    m_stopRequested = true;
+    {
+        std::lock_guard lock(m_portSwapLock);
+        if (m_pPort) {
+            m_pPort->CancelRead();
+        }
+    }
+    // Waits out a write under way; every later one sees the flag.
+    std::lock_guard lock(m_writeLock);
+}
+
+bool LinkController::ReceiverGone() const {
+    if (m_receiverGone) {
+        return true;
+    }
+    std::lock_guard lock(m_portSwapLock);
+    return m_pPort && m_pPort->IsDisconnected();
 }
 
 void LinkController::StartReader() {
@@ -158,6 +180,10 @@ void LinkController::JoinReader() {
 }
 
 bool LinkController::ReopenPort() {
+    // A stopped link stays as it is, and a device that hung up is not reopened in a loop.
+    if (Halted()) {
+        return false;
+    }
     {
         std::lock_guard lock(m_portSwapLock);
         if (m_pPort) {
@@ -165,9 +191,15 @@ bool LinkController::ReopenPort() {
         }
         m_pPort = NewPort();
     }
-    GetClock().SleepMs(kTiming.reopenPause);
+    if (!Pause(kTiming.reopenPause)) {
+        return false;
+    }
     if (!m_pPort->Open(m_portNumber, m_baudIndex)) {
-        m_ui.ShowMessage("Open uart Failed!");
+        if (m_pPort->LastOpenError() == OpenError::NoDevice) {
+            m_receiverGone = true;
+        } else {
+            m_ui.ShowMessage("Open uart Failed!");
+        }
         return false;
     }
     return true;
@@ -180,12 +212,11 @@ void LinkController::PurgeInput() {
 }
 
 bool LinkController::BeginCommand() {
-    if (!m_readerRunning) {
+    if (!m_readerRunning || m_stopRequested) {
         m_ui.ShowMessage(kNoLinkMessage);
         return false;
     }
     StopReader();
-    m_abortWaits = false;
     return true;
 }
 
@@ -197,10 +228,32 @@ void LinkController::RestoreReaderMode() {
 }
 
 void LinkController::EndCommand() {
-    if (!m_linkClosed) {
-        RestoreReaderMode();
-        StartReader();
+    if (m_stopRequested || m_linkClosed) {
+        return;
     }
+    if (ReceiverGone()) {
+        ReportReceiverGone();
+        return;
+    }
+    RestoreReaderMode();
+    StartReader();
+}
+
+void LinkController::ReportReceiverGone() {
+    if (m_disconnectReported.exchange(true)) {
+        return;
+    }
+    std::string device;
+    {
+        std::lock_guard lock(m_portSwapLock);
+        device = m_pPort ? m_pPort->DevicePath() : std::string{};
+    }
+    if (device.empty()) {
+        device = GlobalPortMap().DevicePath(m_portNumber);
+    }
+    m_linkClosed = true;
+    m_ui.LinkStateChanged(false);
+    m_ui.ShowMessage(ReceiverGoneMessage(device));
 }
 
 void LinkController::RunCommand(std::function<void()> body, std::function<void()> afterResume) {
@@ -232,8 +285,7 @@ void LinkController::WaitForCommand() {
 int LinkController::SendCommandAndResume(const std::vector<uint8_t>& frame) {
     const int result = SendWithRetry(frame.data(), static_cast<int>(frame.size()));
     ClearStatus();
-    RestoreReaderMode();
-    StartReader();
+    EndCommand();
     return result;
 }
 
@@ -258,8 +310,7 @@ void LinkController::OnTimer(bool viewPageActive) {
     if (!device.empty() && !m_disconnectReported.exchange(true)) {
         Disconnect();
         m_ui.LinkStateChanged(false);
-        m_ui.ShowMessage("Receiver disconnected: " + device +
-                         " went away. Plug the receiver in again, then connect.");
+        m_ui.ShowMessage(ReceiverGoneMessage(device));
         return;
     }
     if (m_readerMode != ModeNmea || !m_dataReceived || !m_nmeaSink) {

@@ -13,6 +13,7 @@
 #include "link/line_sinks.h"
 #include "link/log_filter_settings.h"
 #include "link/reader_mode.h"
+#include "link/reply_wait.h"
 #include "link/serial_port.h"
 #include "link/settings_store.h"
 #include "link/user_interface.h"
@@ -23,6 +24,9 @@ inline constexpr const char* kNoLinkMessage = "Please connect to Norvane GPS";
 inline constexpr const char* kTimeoutMessage = "Timeout: GPS device no response.";
 inline constexpr int kReplyBufferSize = 100;
 inline constexpr int kLineBufferSize = 300;
+
+// What the user is told when the port hangs up under the link.
+std::string ReceiverGoneMessage(const std::string& device);
 
 // Results of SendWithRetry.
 inline constexpr int kRetryAck = 1;
@@ -60,7 +64,16 @@ public:
     bool OpenCandidate(int portNumber, int baudIndex);
     // With a candidate open: asks for NMEA output and starts the link if the receiver answers.
     bool ConnectAndProbe(int portNumber, int baudIndex);
+    // RequestStop, then waits for the command and the reader and closes the port.
     void Disconnect();
+    // From any thread: every wait ends within one poll, and from now until the next Connect no
+    // byte goes to the receiver and the port is not reopened. A write in progress ends first.
+    void RequestStop();
+    bool StopRequested() const { return m_stopRequested; }
+    // The port hung up under the link (the receiver was unplugged or its end went away).
+    bool ReceiverGone() const;
+    // A running command unwinds: the user stopped the link or the receiver went away.
+    bool Halted() const { return StopRequested() || ReceiverGone(); }
     bool IsConnected() const { return !m_linkClosed; }
     void StartReader();
     void StopReader();
@@ -71,7 +84,8 @@ public:
     // Stops the reader; refuses with "Please connect to Norvane GPS" when no link runs.
     bool BeginCommand();
     void RestoreReaderMode();
-    // The tail of every command: RestoreReaderMode and StartReader, unless the link was closed.
+    // The tail of every command: RestoreReaderMode and StartReader, unless the link was closed or
+    // stopped. When the receiver went away under the command, says so once and closes the link.
     void EndCommand();
     // After BeginCommand: runs `body` on a worker thread, then EndCommand on every path, then
     // `afterResume` (still on the worker), so whoever it tells finds the reader running.
@@ -90,6 +104,12 @@ public:
     bool TimerRunning() const { return m_timerRunning; }
 
     // --- exchange primitives (worker threads, reader stopped) ---
+    // The one way bytes go to the receiver: nothing once the link halted; returns bytes written.
+    int WriteBytes(const uint8_t* data, int length);
+    // A pause of the link clock that ends early, false, when the link halts.
+    bool Pause(uint32_t ms);
+    // The one reply wait (reply_wait.h).
+    WaitEnd AwaitReply(const ReplyWait& wait);
     int WriteFrame(const uint8_t* data, int length);
     bool SendAndWaitAck(const uint8_t* data, int length);
     bool SendAndLog(const uint8_t* data, int length, const std::string& text);
@@ -137,8 +157,8 @@ private:
     void JoinReader();
     // A line from the port into `buffer`; pauses one poll when there is no port.
     int ReadPortLine(uint8_t* buffer, int maximum);
-    // True when the current wait should give up because the link is being closed.
-    bool WaitAborted() const { return m_abortWaits; }
+    // Says once that the receiver went away, and closes the link for the window.
+    void ReportReceiverGone();
     std::unique_ptr<CSerialPort> NewPort();
 
     IUserInterface& m_ui;
@@ -159,8 +179,10 @@ private:
     std::atomic<bool> m_linkClosed{true};
     std::atomic<bool> m_timerRunning{false};
     std::atomic<bool> m_commandRunning{false};
-    // Set by Disconnect so that a running command's waits end instead of running out their time.
-    std::atomic<bool> m_abortWaits{false};
+    // Set by RequestStop: waits end, writes and reopening stop, until the next Connect.
+    std::atomic<bool> m_stopRequested{false};
+    // Set when reopening found the device gone; the port object itself says so otherwise.
+    std::atomic<bool> m_receiverGone{false};
     std::atomic<bool> m_disconnectReported{false};
 
     std::array<uint8_t, kLineBufferSize> m_lineBuffer{};
@@ -178,7 +200,9 @@ private:
     // Guards starting and joining the reader and worker threads (not one of the data locks).
     std::mutex m_threadLock;
     // Held while m_pPort is replaced, so CancelRead from another thread never sees a dead port.
-    std::mutex m_portSwapLock;
+    mutable std::mutex m_portSwapLock;
+    // Held for each write, so that once RequestStop returns no write is under way.
+    std::mutex m_writeLock;
     std::thread m_readerThread;
     std::thread m_worker;
     std::function<void()> m_scatterReset;

@@ -1,7 +1,6 @@
 #include "protocol/system_restart.h"
 
 #include "link/frame.h"
-#include "link/link_controller.h"
 #include "protocol/message_ids.h"
 #include "protocol/text_to_integer.h"
 
@@ -107,37 +106,6 @@ std::optional<std::string> ValidateRestartForm(const RestartForm& form,
     parameters.longitude = static_cast<int16_t>(values[1] * 100);
     parameters.altitude = values[2];
     return std::nullopt;
-}
-
-bool RunStartButton(LinkController& link, StartMode mode, std::time_t now,
-                    std::function<void(int)> done) {
-    if (!link.BeginCommand()) {
-        return false;
-    }
-    link.SetReaderMode(ModeIdle);
-    const auto frame = SystemRestartFrame(StartButtonParameters(mode, now));
-    if (link.NmeaSink()) {
-        link.NmeaSink()->ResetTtff();
-    }
-    link.RunCommand([&link, frame, done = std::move(done)] {
-        const int result = link.SendCommandAndResume(frame);
-        if (done) {
-            done(result);
-        }
-    });
-    return true;
-}
-
-void RunRestartCommand(LinkController& link, const RestartParameters& parameters,
-                       std::function<void(int)> done) {
-    const auto frame = SystemRestartFrame(parameters);
-    link.RunCommand([&link, frame, done = std::move(done)] {
-        link.PurgeInput();
-        const int result = link.SendWithRetry(frame.data(), static_cast<int>(frame.size()));
-        if (done) {
-            done(result);
-        }
-    });
 }
 
 }  // namespace orbilux

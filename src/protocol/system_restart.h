@@ -2,15 +2,12 @@
 
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace orbilux {
-
-class LinkController;
 
 // Start modes of message 0x01, in the order of the restart dialog's list.
 enum StartMode : uint8_t {
@@ -69,16 +66,5 @@ RestartForm DefaultRestartForm(uint8_t startMode, std::time_t now);
 std::optional<std::string> ValidateRestartForm(const RestartForm& form,
                                                RestartParameters& parameters,
                                                std::ostream& diagnostics);
-
-// Hot and Cold Start: BeginCommand, reader idle, the system's UTC time and the fixed position,
-// TTFF reset, and a worker that sends with SendCommandAndResume. `done` (optional) gets
-// SendWithRetry's code on the worker thread. False when there is no link (message shown).
-bool RunStartButton(LinkController& link, StartMode mode, std::time_t now,
-                    std::function<void(int)> done = {});
-
-// The restart dialog's worker after Set: PurgeInput, SendWithRetry, reader restored. The caller
-// has already called BeginCommand.
-void RunRestartCommand(LinkController& link, const RestartParameters& parameters,
-                       std::function<void(int)> done = {});
 
 }  // namespace orbilux

@@ -14,7 +14,7 @@
 #include "link/link_controller.h"
 #include "nmea/live_status.h"
 #include "nmea/sky_view_layout.h"
-#include "protocol/system_restart.h"
+#include "protocol/restart_command.h"
 #include "ui/dialog_units.h"
 #include "ui/pictures.h"
 #include "ui/port_list.h"
@@ -248,21 +248,11 @@ void CGPSView::ColdStart() {
 }
 
 void CGPSView::WarmStart() {
-    if (!m_link.BeginCommand()) {
-        return;
-    }
-    m_link.SetReaderMode(ModeIdle);
-    CSysRestartDlg dialog(m_ui, kPresetWarmStart, m_now(), this);
-    dialog.SetStartHandler(
-        [this](const RestartParameters& parameters) { RunRestartCommand(m_link, parameters); });
-    const bool set = dialog.exec() == QDialog::Accepted;
-    m_link.ClearStatus();
-    if (!set) {
-        m_link.EndCommand();
-    }
-    if (INmeaSink* sink = m_link.NmeaSink()) {
-        sink->ResetTtff();
-    }
+    RunWarmStart(m_link, [this](const SendRestart& send) {
+        CSysRestartDlg dialog(m_ui, kPresetWarmStart, m_now(), this);
+        dialog.SetStartHandler(send);
+        return dialog.exec() == QDialog::Accepted;
+    });
 }
 
 void CGPSView::Download() {

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
@@ -57,6 +60,19 @@ protected:
         std::vector<std::string> args = {"--port", sim.DevicePath(), "--baud", baud};
         args.insert(args.end(), command.begin(), command.end());
         return args;
+    }
+
+    // Polls `condition` for up to `limit` of real time.
+    static bool Eventually(const std::function<bool()>& condition,
+                           std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     std::filesystem::path m_config;

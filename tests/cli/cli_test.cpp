@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -58,6 +59,52 @@ TEST_F(CliTest, ProbeSaysWhetherTheReceiverAnswered) {
         const CliRun run = Cli(At(c.baud, {"probe"}));
         EXPECT_EQ(run.status, c.status) << c.baud << run.err;
         EXPECT_THAT(run.out + run.err, HasSubstr(c.text)) << c.baud;
+    }
+}
+
+TEST_F(CliTest, CtrlCEndsARestartAtOnceAndSendsNoFurtherRound) {
+    // Real time: without the stop, ten silent rounds of two seconds would follow.
+    SetClock(nullptr);
+    sim.SetReply(0x01, sim::SimReceiver::Reply::Silent);
+    std::atomic<bool> stop{false};
+    auto run = std::async(std::launch::async, [&] {
+        return Cli(At("9600", {"restart", "cold"}), &stop);
+    });
+    ASSERT_TRUE(Eventually([&] { return sim.FramesReceived(0x01) == 1; }));
+    stop = true;
+    const CliRun stopped = run.get();
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(sim.FramesReceived(0x01), 1);
+}
+
+TEST_F(CliTest, AReceiverThatGoesAwayDuringACommandIsReportedGone) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<bool()> underWay;
+    };
+    std::filesystem::create_directories(m_config);
+    const auto image = m_config / "prom.bin";
+    std::ofstream(image, std::ios::binary) << std::string(100000, '\x5A');
+    const Case cases[] = {
+        {"restart", {"restart", "hot"}, [&] { return sim.FramesReceived(0x01) > 0; }},
+        {"firmware", {"firmware", image.string()}, [&] { return sim.InLoader(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.Stop();
+        ASSERT_TRUE(sim.Start({}));
+        sim.SetReply(0x01, sim::SimReceiver::Reply::Silent);
+        const std::string device = sim.DevicePath();
+        auto run = std::async(std::launch::async, [&] { return Cli(At("9600", c.args)); });
+        ASSERT_TRUE(Eventually(c.underWay));
+        sim.Unplug();
+        const CliRun gone = run.get();
+        EXPECT_EQ(gone.status, 1);
+        EXPECT_THAT(gone.err, HasSubstr("Receiver disconnected: " + device +
+                                        " went away. Plug the receiver in again, then connect."));
+        EXPECT_THAT(gone.err, Not(HasSubstr("Timeout")));
+        EXPECT_THAT(gone.err, Not(HasSubstr("Open uart Failed!")));
     }
 }
 

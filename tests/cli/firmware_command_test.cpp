@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "cli_fixture.h"
@@ -108,7 +112,7 @@ TEST_F(FirmwareCommandTest, NothingIsSentWhenTheCommandCannotGoAhead) {
         {{"firmware", image, image}, 2, "firmware does not take"},
         {{"firmware", image, "--loader"}, 2, "firmware does not take '--loader'"},
         {{"firmware", image, "--loader", notALoader}, 1, "is not an S-record file"},
-        {{"firmware", (m_config / "missing.bin").string()}, 1, "the firmware update on COM"},
+        {{"firmware", (m_config / "missing.bin").string()}, 1, "Cannot open "},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(At("9600", c.args));
@@ -117,6 +121,56 @@ TEST_F(FirmwareCommandTest, NothingIsSentWhenTheCommandCannotGoAhead) {
     }
     EXPECT_EQ(sim.LastLoader().wireBytes, 0);
     EXPECT_TRUE(sim.ReceivedFrames().empty());
+}
+
+TEST_F(FirmwareCommandTest, ImagesThatCannotBeSentAreRefusedBeforeThePortOpens) {
+    std::filesystem::create_directories(m_config);
+    const auto fifo = m_config / "fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto directory = m_config / "images";
+    std::filesystem::create_directories(directory);
+    // Sparse: three gibibytes of size, no blocks on disk.
+    const std::string huge = Write("huge.bin", "");
+    std::filesystem::resize_file(huge, 3ull << 30);
+    const std::string locked = Write("locked.bin", Image(300));
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    struct Case {
+        std::string image;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {fifo.string(), "not a regular file"},
+        {directory.string(), "Is a directory"},
+        {(m_config / "missing.bin").string(), "No such file or directory"},
+        {huge, "it holds 3221225472 bytes, more than the 2147483647 the receiver's loader takes"},
+    };
+    // Root reads any file, so an unreadable one can only be made for other users.
+    if (::geteuid() != 0) {
+        cases.push_back({locked, "Permission denied"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const CliRun run = Cli(At("9600", {"firmware", c.image}));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("Cannot open " + c.image + ": " + c.reason + "."));
+    }
+    EXPECT_EQ(sim.BytesReceived(), 0);
+}
+
+TEST_F(FirmwareCommandTest, CtrlCStopsTheUpdateAndSaysWhatStateTheReceiverIsIn) {
+    const std::string path = Write("prom.bin", Image(200000));
+    std::atomic<bool> stop{false};
+    auto run = std::async(std::launch::async, [&] {
+        return Cli(At("9600", {"firmware", path}), &stop);
+    });
+    ASSERT_TRUE(Eventually([&] { return sim.LastImage().size() >= 8192; }));
+    stop = true;
+    const CliRun stopped = run.get();
+    EXPECT_EQ(stopped.status, 130);
+    EXPECT_THAT(stopped.err,
+                HasSubstr("Firmware update stopped by the user; the receiver may be in download "
+                          "mode: power-cycle it, then update again."));
+    EXPECT_LT(sim.LastImage().size(), 200000u);
 }
 
 }  // namespace

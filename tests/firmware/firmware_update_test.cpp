@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <mutex>
 
 #include "firmware/srecord.h"
@@ -11,6 +13,7 @@
 namespace orbilux::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -82,24 +85,29 @@ TEST_F(FirmwareUpdateTest, EachSavedRateTakesItsPlanAndComesBack) {
     }
 }
 
-TEST_F(FirmwareUpdateTest, AMissingImageSendsNothingAndResumesTheLink) {
-    for (const int rate : {9600, 115200}) {
-        SCOPED_TRACE(rate);
-        StartAt(rate);
-        buttons.clear();
-        ASSERT_TRUE(Update((m_dir / "gone.bin").string()));
-        EXPECT_EQ(result, 0);
-        EXPECT_THAT(Frames(), IsEmpty());
-        EXPECT_EQ(sim.LastLoader().wireBytes, 0);
-        EXPECT_FALSE(sim.InLoader());
-        EXPECT_THAT(Ui().statusTexts[ProgressSink::View], IsEmpty());
-        EXPECT_THAT(Ui().Messages(), IsEmpty());
-        // Unless the link runs at 115200, the port is reopened at the saved rate.
-        EXPECT_EQ(Ui().selectedBaud.count(LinkPage::View), rate == 115200 ? 0u : 1u);
-        EXPECT_EQ(link->Port()->BaudIndex(), BaudIndexOf(rate));
+TEST_F(FirmwareUpdateTest, AnImageThatCannotBeSentIsRefusedBeforeTheLinkStops) {
+    const auto fifo = m_dir / "fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path image;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {m_dir / "gone.bin", "No such file or directory"},
+        {fifo, "not a regular file"},
+        {m_dir, "Is a directory"},
+    };
+    StartAt(9600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        ASSERT_FALSE(Update(c.image.string()));
+        EXPECT_THAT(Ui().Messages(),
+                    Contains("Cannot open " + c.image.string() + ": " + c.reason + "."));
+        EXPECT_THAT(buttons, IsEmpty());
         EXPECT_TRUE(link->ReaderRunning());
-        EXPECT_EQ(buttons, (std::vector<bool>{false, true}));
     }
+    EXPECT_EQ(sim.BytesReceived(), 0);
+    EXPECT_THAT(Ui().statusTexts[ProgressSink::View], IsEmpty());
 }
 
 TEST_F(FirmwareUpdateTest, AUsersLoaderFileReplacesTheBuiltInOne) {
