@@ -9,15 +9,37 @@ namespace orbilux {
 
 namespace {
 
-// The integer stored under `key`, or `fallback` when it is missing or not a number.
-int ReadInt(const ISettingsStore& settings, const char* key, int fallback) {
-    const auto text = settings.Get(key);
-    if (!text) {
-        return fallback;
+// A stored index and what to say when it cannot be used.
+struct IndexSetting {
+    const char* key;
+    int count;          // valid values are 0 .. count - 1
+    const char* range;  // what they mean, for the warning
+    const char* usedInstead;
+};
+
+constexpr IndexSetting kPortSetting{"comport", kMaxPortNumber, "0-99 for COM1-COM100", "COM1"};
+constexpr IndexSetting kBaudSetting{"baudrate", static_cast<int>(kBaudRates.size()),
+                                    "0-5 for 4800-115200 bit/s", "4800 bit/s"};
+
+// The index stored under the setting's key; 0, with a warning naming the key and the file, when
+// something unusable is stored there. Missing or empty means not saved yet, which is no fault.
+int ReadIndex(const ISettingsStore& settings, const IndexSetting& setting) {
+    const auto text = settings.Get(setting.key);
+    if (!text || text->empty()) {
+        return 0;
     }
-    int value = fallback;
+    int value = 0;
     const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    return error == std::errc() && end == text->data() + text->size() ? value : fallback;
+    if (error != std::errc() || end != text->data() + text->size()) {
+        settings.WarnUnusable(setting.key, "is not a number", setting.usedInstead);
+        return 0;
+    }
+    if (value < 0 || value >= setting.count) {
+        settings.WarnUnusable(setting.key, std::string("is out of range (") + setting.range + ")",
+                              setting.usedInstead);
+        return 0;
+    }
+    return value;
 }
 
 std::string DefaultFirmwarePath() {
@@ -29,10 +51,8 @@ std::string DefaultFirmwarePath() {
 }  // namespace
 
 void LinkController::LoadLinkSettings() {
-    const int port = ReadInt(m_settings, "comport", 0) + 1;
-    m_portNumber = port >= 1 && port <= kMaxPortNumber ? port : 1;
-    const int baud = ReadInt(m_settings, "baudrate", 0);
-    m_baudIndex = IsValidBaudIndex(baud) ? baud : 0;
+    m_portNumber = ReadIndex(m_settings, kPortSetting) + 1;
+    m_baudIndex = ReadIndex(m_settings, kBaudSetting);
     m_firmwarePath = m_settings.Get("firmware").value_or("");
     if (m_firmwarePath.empty()) {
         m_firmwarePath = DefaultFirmwarePath();
@@ -47,6 +67,7 @@ void LinkController::LoadLinkSettings() {
 void LinkController::SaveLinkSettings() {
     m_settings.Set("comport", std::to_string(m_portNumber - 1));
     m_settings.Set("baudrate", std::to_string(m_baudIndex));
+    GlobalPortMap().SaveOverride(m_settings, m_portNumber);
     m_settings.Sync();
 }
 

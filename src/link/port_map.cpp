@@ -102,6 +102,13 @@ void PortMap::LoadOverrides(const ISettingsStore& settings) {
     }
 }
 
+void PortMap::SaveOverride(ISettingsStore& settings, int portNumber) const {
+    const std::string path = DevicePath(portNumber);
+    if (!path.empty() && path != DefaultPath(portNumber)) {
+        settings.Set("ports/COM" + std::to_string(portNumber), path);
+    }
+}
+
 int PortMap::ParsePortArgument(const std::string& argument) {
     if (argument.find('/') != std::string::npos) {
         return SlotForPath(argument);

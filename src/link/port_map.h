@@ -23,6 +23,9 @@ public:
     int SlotForPath(const std::string& path);
     // Applies the "ports" group of the settings.
     void LoadOverrides(const ISettingsStore& settings);
+    // Writes the slot's device into the "ports" group when it is not the slot's default, so a path
+    // given once (--port /tmp/gps0) names the same device in the next run.
+    void SaveOverride(ISettingsStore& settings, int portNumber) const;
     // "COM3", "3" or a device path → port number (a path takes a slot); 0 when it is none of them.
     int ParsePortArgument(const std::string& argument);
     // "COM3 (/dev/ttyUSB2)", with " *" appended when the device exists.

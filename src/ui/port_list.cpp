@@ -19,6 +19,11 @@ void PortList::Refresh() {
     }
 }
 
+void PortList::showEvent(QShowEvent* event) {
+    Refresh();
+    QComboBox::showEvent(event);
+}
+
 void PortList::showPopup() {
     Refresh();
     // Device paths are longer than the closed list is wide.

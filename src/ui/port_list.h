@@ -5,13 +5,17 @@
 namespace orbilux::ui {
 
 // The port drop-down: "COM1" to "COM100" as the port map shows them (device, and " *" when it
-// exists), refreshed each time it opens so a receiver plugged in meanwhile is marked.
+// exists), refreshed when the window shows it (the saved [ports] devices are read after the list
+// is made) and each time it opens, so a receiver plugged in meanwhile is marked.
 class PortList : public QComboBox {
 public:
     explicit PortList(QWidget* parent = nullptr);
 
     void Refresh();
     void showPopup() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace orbilux::ui

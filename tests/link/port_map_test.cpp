@@ -94,6 +94,24 @@ TEST(PortMapTest, LoadOverridesAppliesThePortsGroup) {
     }
 }
 
+TEST(PortMapTest, SaveOverrideWritesOnlyDevicesTheDefaultsDoNotGive) {
+    PortMap map;
+    const int named = map.SlotForPath("/tmp/gps0");
+    map.Assign(3, "/dev/serial/by-id/usb-gps");
+    map.Assign(4, "/dev/ttyUSB3");
+    MemorySettingsStore settings;
+    for (const int slot : {named, 3, 4, 5, 60}) {
+        map.SaveOverride(settings, slot);
+    }
+    const std::map<std::string, std::string> expected = {
+        {"COM" + std::to_string(named), "/tmp/gps0"}, {"COM3", "/dev/serial/by-id/usb-gps"}};
+    EXPECT_EQ(settings.Group("ports"), expected);
+
+    PortMap next;
+    next.LoadOverrides(settings);
+    EXPECT_EQ(next.ParsePortArgument("/tmp/gps0"), named);
+}
+
 TEST(PortMapTest, SlotForPathReusesOrTakesTheFirstFreeSlot) {
     PortMap map;
     map.Assign(54, "/dev/taken");

@@ -62,6 +62,15 @@ TEST_F(GpsDlgTest, PortListShowsThePortMap) {
     }
 }
 
+TEST_F(GpsDlgTest, PortListShowsTheSavedDeviceOfAPortNamedByPath) {
+    // What `orbilux-cli --port /dev/null ...` leaves behind.
+    WriteSettings("[General]\ncomport=52\n\n[ports]\nCOM53=/dev/null\n");
+    OpenWindow();
+    auto* ports = Find<QComboBox>("portList");
+    EXPECT_EQ(ports->currentIndex(), 52);
+    EXPECT_EQ(ports->currentText(), QStringLiteral("COM53 (/dev/null) *"));
+}
+
 TEST_F(GpsDlgTest, AboutOpensFromTheMenuAndClosesWithOk) {
     CGPSDlg& dlg = OpenWindow();
     EXPECT_EQ(dlg.AboutAction().text(), QStringLiteral("&About GPS..."));
