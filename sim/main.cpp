@@ -44,8 +44,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!line.linkPath.empty() && !receiver.LinkTo(line.linkPath)) {
-        std::fprintf(stderr, "orbilux-sim: cannot link %s: %s\n", line.linkPath.c_str(),
-                     std::strerror(errno));
+        if (errno == EBUSY) {
+            std::fprintf(stderr, "orbilux-sim: %s is in use by another simulator.\n",
+                         line.linkPath.c_str());
+        } else {
+            std::fprintf(stderr, "orbilux-sim: cannot link %s: %s\n", line.linkPath.c_str(),
+                         std::strerror(errno));
+        }
         receiver.Stop();
         return 1;
     }

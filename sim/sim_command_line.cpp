@@ -127,7 +127,8 @@ It runs until interrupted (Ctrl+C or SIGTERM) and then removes the link.
 
 Usage: orbilux-sim [options]
 
-  --link PATH       make PATH a symbolic link to the device (removed on exit)
+  --link PATH       make PATH a symbolic link to the device (removed on exit);
+                    refused while another running simulator serves PATH
   --baud RATE       the receiver's line rate in bit/s (default 9600):
                     4800 9600 19200 38400 57600 115200 230400
   --period MS       milliseconds between NMEA epochs (default 1000)
@@ -143,7 +144,7 @@ Usage: orbilux-sim [options]
   --help            show this text
 
 Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be
-made, 2 on bad arguments.
+made (or PATH is in use by another simulator), 2 on bad arguments.
 )";
 }
 

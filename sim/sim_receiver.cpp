@@ -1,6 +1,7 @@
 #include "sim/sim_receiver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "link/frame.h"
@@ -105,6 +106,7 @@ void SimReceiver::Stop() {
     std::lock_guard lock(m_ptyMutex);
     m_pty.Close();
     m_linkPath.clear();
+    m_linkLock.Release();
 }
 
 std::string SimReceiver::DevicePath() const {
@@ -114,7 +116,13 @@ std::string SimReceiver::DevicePath() const {
 
 bool SimReceiver::LinkTo(const std::string& path) {
     std::lock_guard lock(m_ptyMutex);
+    if (!m_linkLock.Acquire(path)) {
+        return false;
+    }
     if (!m_pty.LinkTo(path)) {
+        const int error = errno;
+        m_linkLock.Release();
+        errno = error;
         return false;
     }
     m_linkPath = path;

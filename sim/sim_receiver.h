@@ -12,6 +12,7 @@
 
 #include "sim/frame_assembler.h"
 #include "sim/line_noise.h"
+#include "sim/link_lock.h"
 #include "sim/loader_mode.h"
 #include "sim/nmea_scenario.h"
 #include "sim/pseudo_terminal.h"
@@ -56,7 +57,8 @@ public:
     // The slave device the host opens.
     std::string DevicePath() const;
     // Makes `path` a symbolic link to the device; it goes away on Stop or Unplug and comes back
-    // on Replug.
+    // on Replug. The path stays claimed until Stop: false with errno EBUSY while another running
+    // simulator serves it.
     bool LinkTo(const std::string& path);
 
     int LineRate() const { return m_lineRate; }
@@ -128,6 +130,7 @@ private:
     mutable std::mutex m_ptyMutex;
     PseudoTerminal m_pty;    // under m_ptyMutex
     std::string m_linkPath;  // under m_ptyMutex
+    LinkLock m_linkLock;     // under m_ptyMutex
     LineNoise m_noise{1};    // under m_ptyMutex
 
     mutable std::mutex m_loaderMutex;

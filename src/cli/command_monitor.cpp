@@ -1,13 +1,18 @@
+#include <chrono>
 #include <cstdlib>
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
 #include "cli/printing_nmea_sink.h"
+#include "link/baud_rates.h"
 #include "nmea/live_status.h"
 
 namespace orbilux::cli {
 
 namespace {
+
+// Long enough for a receiver at the right rate to have sent a whole sentence.
+constexpr std::chrono::seconds kNoSentenceHint{3};
 
 // The View page's texts, one block per tick with new data.
 void PrintStatus(ConsoleUserInterface& ui) {
@@ -60,11 +65,19 @@ int RunMonitor(CliContext& context) {
         context.link.SetNmeaSink(nullptr);
         return kExitFailure;
     }
+    const auto linkStart = std::chrono::steady_clock::now();
+    bool hinted = false;
     int printed = context.ui.Refreshes();
     const bool stayed = RunTimerLoop(context, seconds, [&] {
         if (status && context.ui.Refreshes() != printed) {
             printed = context.ui.Refreshes();
             PrintStatus(context.ui);
+        }
+        if (!hinted && !sink.SentenceSeen() &&
+            std::chrono::steady_clock::now() - linkStart >= kNoSentenceHint) {
+            hinted = true;
+            context.err << "No NMEA sentence at " << kBaudRates[context.baudIndex]
+                        << " bit/s yet: is the rate right? Try orbilux-cli scan.\n";
         }
     });
     context.link.Disconnect();

@@ -25,7 +25,7 @@ int RunProbe(CliContext& context) {
     if (!answered) {
         context.err << "orbilux-cli: no receiver answered on " << where
                     << ". Check the line rate, or that the receiver is powered.\n";
-        return kExitFailure;
+        return kExitSilent;
     }
     context.ui.PrintLine("Receiver answered on " + where + ".");
     return kExitOk;

@@ -1,24 +1,46 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "cli/console_user_interface.h"
 #include "link/line_sinks.h"
+#include "nmea/nmea_parser.h"
 
 namespace orbilux::cli {
 
+// Bytes outside printable ASCII, CR and LF as "\xNN", so a line heard at the wrong rate cannot
+// drive the terminal; trailing CR and LF are dropped.
+inline std::string PrintableLine(const uint8_t* line, int count) {
+    while (count > 0 && (line[count - 1] == '\r' || line[count - 1] == '\n')) {
+        --count;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t byte = line[i];
+        if ((byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n') {
+            text += static_cast<char>(byte);
+        } else {
+            text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+        }
+    }
+    return text;
+}
+
 // Prints every line as it arrives, then hands it to `inner` (the live status) when there is one.
+// Notes whether any line was a whole sentence, so the monitor can tell a wrong line rate.
 class PrintingNmeaSink : public INmeaSink {
 public:
     PrintingNmeaSink(ConsoleUserInterface& ui, INmeaSink* inner) : m_ui(ui), m_inner(inner) {}
 
     bool Parse(const uint8_t* line, int count) override {
-        std::string text(reinterpret_cast<const char*>(line), static_cast<size_t>(count));
-        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
-            text.pop_back();
+        if (!m_sentenceSeen && NmeaParser::IsSentence(line, count)) {
+            m_sentenceSeen = true;
         }
         if (m_printLines) {
-            m_ui.PrintLine(text);
+            m_ui.PrintLine(PrintableLine(line, count));
         }
         return m_inner ? m_inner->Parse(line, count) : true;
     }
@@ -35,6 +57,8 @@ public:
     void ClearHistory() override { Forward(&INmeaSink::ClearHistory); }
 
     void SetPrintLines(bool print) { m_printLines = print; }
+    // A well-formed sentence with a right checksum arrived (read from the timer thread).
+    bool SentenceSeen() const { return m_sentenceSeen; }
 
 private:
     void Forward(void (INmeaSink::*call)()) {
@@ -46,6 +70,7 @@ private:
     ConsoleUserInterface& m_ui;
     INmeaSink* m_inner;
     bool m_printLines = true;
+    std::atomic<bool> m_sentenceSeen{false};
 };
 
 }  // namespace orbilux::cli

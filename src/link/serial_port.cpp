@@ -168,14 +168,21 @@ int CSerialPort::Open(int portNumber, int baudIndex) {
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
     termios applied{};
-    // tcsetattr succeeds when any change took, so read the rate back.
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0 || ::tcgetattr(fd, &applied) != 0 ||
-        ::cfgetospeed(&applied) != speed) {
-        const int error = errno;
+    // tcsetattr succeeds when any change took, so read the rate back; a rate the driver kept
+    // leaves errno untouched, so it gets its own reason.
+    std::string reason;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0 || ::tcgetattr(fd, &applied) != 0) {
+        reason = std::strerror(errno);
+    } else if (::cfgetospeed(&applied) != speed) {
+        const int kept = RateForTermiosSpeed(::cfgetospeed(&applied));
+        reason = kept > 0 ? "the driver kept " + std::to_string(kept) + " bit/s"
+                          : "the driver kept another rate";
+    }
+    if (!reason.empty()) {
         ReleaseFd(fd);
         FailOpen(OpenError::Settings, m_path + " refused the line settings (" +
                                           std::to_string(kBaudRates[baudIndex]) +
-                                          " bit/s, 8 data bits): " + std::strerror(error) + ".");
+                                          " bit/s, 8 data bits): " + reason + ".");
         return 0;
     }
 

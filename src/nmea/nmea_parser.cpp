@@ -73,6 +73,12 @@ SentenceType NmeaParser::Identify(const uint8_t* line, int count) {
     return SentenceType::Unknown;
 }
 
+bool NmeaParser::IsSentence(const uint8_t* line, int count) {
+    // The shortest is "$X*hh\r".
+    return line != nullptr && count >= 6 && line[0] == '$' && line[count - 4] == '*' &&
+           line[count - 1] == '\r' && ChecksumMatches(line, count);
+}
+
 bool NmeaParser::Parse(const uint8_t* line, int count) {
     if (line == nullptr || count <= 0) {
         return true;

@@ -38,6 +38,8 @@ public:
     // `line` holds `count` bytes up to and including the CR. Known prefix with a wrong checksum
     // gives BadChecksum; any other line Unknown.
     static SentenceType Identify(const uint8_t* line, int count);
+    // Any talker's "$...*hh" line (count up to and including the CR) whose checksum matches.
+    static bool IsSentence(const uint8_t* line, int count);
 
     // False only for a known sentence with a bad checksum.
     bool Parse(const uint8_t* line, int count);

@@ -50,7 +50,14 @@ QString CGPSApp::HelpText() {
         "Usage: orbilux [--demo] [--screenshot FILE] [--quit-after SECONDS]\n"
         "  --demo                 start the simulated receiver and connect to it\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
-        "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n");
+        "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n"
+        "  --version              print the version and quit\n"
+        "  --help                 print this help and quit\n"
+        "Exit status: 0 closed normally, 1 bad arguments or the screenshot could not be saved.\n");
+}
+
+QString CGPSApp::VersionText() {
+    return QStringLiteral("orbilux " ORBILUX_VERSION "\n");
 }
 
 std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, QString& error) {
@@ -63,6 +70,8 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
             options.demo = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            options.version = true;
         } else if (argument == QLatin1String("--screenshot") && hasValue) {
             options.screenshot = arguments[++i];
         } else if (argument == QLatin1String("--quit-after") && hasValue) {

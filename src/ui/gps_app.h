@@ -11,6 +11,7 @@ struct AppOptions {
     QString screenshot;
     int quitAfterSeconds = 0;
     bool help = false;
+    bool version = false;
 };
 
 // The application: reads the command line, opens the settings, runs the window until it
@@ -22,6 +23,8 @@ public:
     // `arguments` includes the program name. nullopt with `error` set for a bad command line.
     static std::optional<AppOptions> ParseArguments(const QStringList& arguments, QString& error);
     static QString HelpText();
+    // "orbilux 1.2.3" and a line end.
+    static QString VersionText();
 
     // Needs a QApplication. Returns the process exit status.
     int Run(const AppOptions& options);

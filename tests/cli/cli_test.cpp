@@ -47,18 +47,53 @@ TEST_F(CliTest, MonitorStatusShowsTheFixArriving) {
 
 TEST_F(CliTest, ProbeSaysWhetherTheReceiverAnswered) {
     struct Case {
-        const char* baud;
+        std::vector<std::string> args;
         int status;
         const char* text;
     };
+    // The global options read the same before and after the command.
     const Case cases[] = {
-        {"9600", 0, "Receiver answered on COM"},
-        {"4800", 1, "no receiver answered on COM"},
+        {At("9600", {"probe"}), 0, "Receiver answered on COM"},
+        {At("4800", {"probe"}), 3, "no receiver answered on COM"},
+        {{"probe", "--port", sim.DevicePath(), "--baud", "9600"}, 0, "Receiver answered on COM"},
+        {{"--port", sim.DevicePath(), "probe", "--baud", "4800"}, 3, "no receiver answered on COM"},
+        {{"--port", "COM3", "--baud", "4800", "probe", "--port", sim.DevicePath(), "--baud",
+          "9600"},
+         0,
+         "Receiver answered on COM"},
     };
     for (const auto& c : cases) {
-        const CliRun run = Cli(At(c.baud, {"probe"}));
-        EXPECT_EQ(run.status, c.status) << c.baud << run.err;
-        EXPECT_THAT(run.out + run.err, HasSubstr(c.text)) << c.baud;
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << run.err;
+        EXPECT_THAT(run.out + run.err, HasSubstr(c.text)) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(CliTest, MonitorAtTheWrongRateShowsNoControlBytesAndSuggestsAScan) {
+    struct Case {
+        const char* baud;
+        bool hint;
+    };
+    const Case cases[] = {{"4800", true}, {"9600", false}};
+    for (const auto& c : cases) {
+        const CliRun run = Cli(At(c.baud, {"monitor", "--seconds", "4.2"}));
+        EXPECT_EQ(run.status, 0) << c.baud << run.err;
+        for (const char byte : run.out) {
+            const auto value = static_cast<unsigned char>(byte);
+            ASSERT_TRUE((value >= 0x20 && value < 0x7F) || value == '\r' || value == '\n')
+                << c.baud << ": byte " << int(value) << " reached the terminal";
+        }
+        const std::string hint = std::string("No NMEA sentence at ") + c.baud +
+                                 " bit/s yet: is the rate right? Try orbilux-cli scan.\n";
+        const auto first = run.err.find(hint);
+        if (c.hint) {
+            EXPECT_THAT(run.out, ::testing::ContainsRegex("\\\\x[0-9A-F][0-9A-F]")) << c.baud;
+            ASSERT_NE(first, std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find(hint, first + 1), std::string::npos) << "said twice";
+        } else {
+            EXPECT_EQ(first, std::string::npos) << run.err;
+            EXPECT_THAT(run.out, HasSubstr("$GPGGA,"));
+        }
     }
 }
 
@@ -151,22 +186,36 @@ TEST_F(CliTest, WarmRestartSendsTheGivenPositionAndRefusesBadOnes) {
 TEST_F(CliTest, BadArgumentsAndMissingPortsAreErrors) {
     struct Case {
         std::vector<std::string> args;
-        int status;
         const char* text;
     };
+    // Bad arguments and failures alike exit 1: 2 and 3 belong to the receiver's NACK and silence.
     const Case cases[] = {
-        {{"--baud", "1234", "probe"}, 2, "'1234' is no line rate"},
-        {{"--port", "COM0", "probe"}, 2, "'COM0' is no port"},
-        {{"frobnicate"}, 2, "unknown option or command 'frobnicate'"},
-        {{"--port", "/dev/orbilux-missing", "monitor"}, 1, "Failed to open port"},
-        {{"--port", "/dev/orbilux-missing", "probe"}, 1, "cannot open COM"},
-        {{"--port", "COM3", "restart", "lukewarm"}, 2, "restart needs hot, warm or cold"},
-        {{"monitor", "--seconds", "soon"}, 2, "--seconds needs a positive number"},
+        {{"--baud", "1234", "probe"}, "'1234' is no line rate"},
+        {{"--port", "COM0", "probe"}, "'COM0' is no port"},
+        {{"probe", "--port", "COM0"}, "'COM0' is no port"},
+        {{"probe", "--baud"}, "--baud needs a value"},
+        {{"frobnicate"}, "unknown option or command 'frobnicate'"},
+        {{}, "Usage: orbilux-cli"},
+        {{"--port", "/dev/orbilux-missing", "monitor"}, "Failed to open port"},
+        {{"--port", "/dev/orbilux-missing", "probe"}, "cannot open COM"},
+        {{"--port", "COM3", "restart", "lukewarm"}, "restart needs hot, warm or cold"},
+        {{"monitor", "--seconds", "soon"}, "--seconds needs a positive number"},
+        {{"probe", "now"}, "probe takes no arguments"},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(c.args);
-        EXPECT_EQ(run.status, c.status) << c.args.back();
-        EXPECT_THAT(run.err, HasSubstr(c.text)) << c.args.back();
+        EXPECT_EQ(run.status, 1) << ::testing::PrintToString(c.args);
+        EXPECT_THAT(run.err, HasSubstr(c.text)) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST_F(CliTest, HelpListsTheExitStatuses) {
+    const CliRun run = Cli({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* line :
+         {"\n  0    done", "\n  1    bad arguments", "\n  2    the receiver refused",
+          "\n  3    the receiver stayed silent", "\n  130  stopped by Ctrl-C"}) {
+        EXPECT_THAT(run.out, HasSubstr(line));
     }
 }
 

@@ -108,9 +108,9 @@ TEST_F(FirmwareCommandTest, NothingIsSentWhenTheCommandCannotGoAhead) {
         const char* text;
     };
     const Case cases[] = {
-        {{"firmware"}, 2, "firmware needs the image file"},
-        {{"firmware", image, image}, 2, "firmware does not take"},
-        {{"firmware", image, "--loader"}, 2, "firmware does not take '--loader'"},
+        {{"firmware"}, 1, "firmware needs the image file"},
+        {{"firmware", image, image}, 1, "firmware does not take"},
+        {{"firmware", image, "--loader"}, 1, "firmware does not take '--loader'"},
         {{"firmware", image, "--loader", notALoader}, 1, "is not an S-record file"},
         {{"firmware", (m_config / "missing.bin").string()}, 1, "Cannot open "},
     };

@@ -58,6 +58,33 @@ TEST(NmeaParserIdentify, ChecksumAndPrefix) {
     }
 }
 
+TEST(NmeaParserIsSentence, AnyTalkersWellFormedLineWithARightChecksum) {
+    const struct {
+        const char* name;
+        std::string line;  // as the reader hands it: the CR counted
+        bool sentence;
+    } cases[] = {
+        {"gga", kGga + "\r", true},
+        {"gn talker",
+         WithChecksum("$GNGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,,M,,M,,") + "\r", true},
+        {"proprietary", WithChecksum("$PLCS,1,2") + "\r", true},
+        {"shortest", WithChecksum("$X") + "\r", true},
+        {"swapped digits", kGga.substr(0, kGga.size() - 2) + "96\r", false},
+        {"no star", kGga.substr(0, kGga.size() - 3) + "+69\r", false},
+        {"no dollar", "!" + kGga.substr(1) + "\r", false},
+        {"no CR", kGga, false},
+        {"cut", "$GPGSV,3,2,11,25,32,097\r", false},
+        {"nothing but the tail", "$*00\r", false},
+        {"noise", std::string("\x9A\x1F$\xE3*\x00\x13\r", 8), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NmeaParser::IsSentence(reinterpret_cast<const uint8_t*>(c.line.data()),
+                                         static_cast<int>(c.line.size())),
+                  c.sentence)
+            << c.name;
+    }
+}
+
 TEST(NmeaParser, DoubleCarriageReturnFailsTheChecksum) {
     // Some modules end lines in CR CR LF; the checksum then sits one place early.
     NmeaParser parser;

@@ -67,6 +67,36 @@ TEST(GpsApp, ReadsItsCommandLine) {
     }
 }
 
+TEST(GpsApp, AnswersHelpVersionAndBadOptionsWithoutADisplay) {
+    const struct {
+        const char* argument;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"--help", 0, "Usage: orbilux [--demo]", ""},
+        {"--version", 0, "orbilux " ORBILUX_VERSION "\n", ""},
+        {"--colour", 1, "", "orbilux: unknown or incomplete option: --colour\nUsage: orbilux"},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(QLatin1String(name));
+    }
+    for (const auto& c : cases) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"),
+                      {QLatin1String(c.argument)});
+        ASSERT_TRUE(program.waitForFinished(30000)) << c.argument;
+        const QByteArray out = program.readAllStandardOutput();
+        const QByteArray err = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.argument << err.toStdString();
+        EXPECT_EQ(program.exitCode(), c.status) << c.argument << err.toStdString();
+        EXPECT_TRUE(out.startsWith(c.out)) << c.argument << out.toStdString();
+        EXPECT_TRUE(err.startsWith(c.err)) << c.argument << err.toStdString();
+    }
+}
+
 TEST(GpsApp, DemoSavesAScreenshotQuitsAndLeavesTheUsersSettingsAlone) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("view.png"));
