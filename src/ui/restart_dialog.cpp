@@ -1,4 +1,4 @@
-#include "ui/sys_restart_dlg.h"
+#include "ui/restart_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
