@@ -18,6 +18,8 @@ struct Scenario {
     // Indexed by Sentence; GLL is off as on a receiver fresh from the factory.
     std::array<uint8_t, kSentenceTypes> intervals = {1, 1, 1, 0, 1, 1, 1};
     uint32_t seed = 1;
+
+    friend bool operator==(const Scenario&, const Scenario&) = default;
 };
 
 struct Epoch {

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "link/frame.h"
-#include "sim/receiver_commands.h"
 
 namespace orbilux::sim {
 
@@ -29,7 +28,6 @@ constexpr milliseconds kRestartDelay{300};
 // catch-up limit is made good (the line carried them meanwhile).
 constexpr int kLineSliceMs = 4;
 constexpr milliseconds kLineCatchUp{10};
-constexpr uint8_t kSoftwareImageDownloadId = 0x0B;
 
 int64_t UtcNowMs() {
     return std::chrono::duration_cast<milliseconds>(
@@ -75,17 +73,15 @@ bool SimReceiver::Start(const SimOptions& options) {
     }
     m_options = options;
     m_bytesReceived = 0;
-    m_scenario = Scenario{};
-    m_scenario.periodMs = options.nmeaPeriodMs;
-    m_scenario.seed = options.seed;
+    m_state = ReceiverState{};
+    m_state.scenario.periodMs = options.nmeaPeriodMs;
+    m_state.scenario.seed = options.seed;
+    m_state.nmeaOutput = options.nmeaOutput;
+    m_state.bootRate = options.lineRate;
     m_assembler = FrameAssembler{};
     m_random.seed(options.seed);
     m_noFixEpochs = (static_cast<int64_t>(options.noFixSeconds) * 1000 + options.nmeaPeriodMs - 1) /
                     options.nmeaPeriodMs;
-    m_restartEpoch = 0;
-    m_lastEpoch = -1;
-    m_datum = 0;
-    m_bootRate = options.lineRate;
     m_lineFree = {};
     {
         std::lock_guard lock(m_loaderMutex);
@@ -281,12 +277,12 @@ void SimReceiver::Run() {
 }
 
 void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
-    m_lastEpoch = index;
+    m_state.lastEpoch = index;
     if (m_silent || !m_nmea || InLoader()) {
         return;
     }
-    const Epoch epoch{index, utcMs, index - m_restartEpoch >= m_noFixEpochs};
-    std::vector<std::string> lines = ScenarioSentences(m_scenario, epoch);
+    const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
+    std::vector<std::string> lines = ScenarioSentences(m_state.scenario, epoch);
     if (lines.empty()) {
         return;
     }
@@ -307,56 +303,34 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
         return;
     }
     PauseBeforeReply();
-    if (reply == Reply::Nack || !IsValidRequest(payload)) {
+    const RequestRow* row = AcceptedRequest(payload);
+    if (reply == Reply::Nack || row == nullptr) {
         SendFrame({kNackId, id});
         return;
     }
     // Settings take hold before the ACK, so whoever sees the ACK sees them; the line rate
     // changes only after the ACK has gone out at the old one.
-    Apply(payload);
+    if (row->apply != nullptr) {
+        row->apply(payload, m_state);
+        m_nmea = m_state.nmeaOutput;
+    }
     SendFrame({kAckId, id});
-    if (id == kSoftwareImageDownloadId) {
-        std::lock_guard lock(m_loaderMutex);
-        m_loader.Enter(m_lineRate);
+    switch (row->after) {
+        case AfterAck::Nothing:
+            break;
+        case AfterAck::EnterDownloadMode: {
+            std::lock_guard lock(m_loaderMutex);
+            m_loader.Enter(m_lineRate);
+            break;
+        }
+        case AfterAck::SwitchLineRate:
+            Pause(kRateSwitchDelay);
+            m_lineRate = m_state.requestedLineRate;
+            break;
     }
-    if (id == 0x05) {
-        Pause(kRateSwitchDelay);
-        m_lineRate = LineRateOfCode(payload[2]);
-    }
-    if (const auto message = QueryReply(payload, ReceiverState{m_datum})) {
+    if (row->reply != nullptr) {
         PauseBeforeReply();
-        SendFrame(*message);
-    }
-}
-
-void SimReceiver::Apply(const std::vector<uint8_t>& payload) {
-    switch (payload[0]) {
-        case 0x01:
-            // Any restart loses the fix; the search starts over from the next epoch.
-            m_restartEpoch = m_lastEpoch + 1;
-            break;
-        case 0x05:
-            // Kept in flash too: a restart comes back at this rate.
-            if (payload.size() > 3 && payload[3] == 1) {
-                m_bootRate = LineRateOfCode(payload[2]);
-            }
-            break;
-        case 0x04:
-            m_scenario.intervals = Scenario{}.intervals;
-            m_nmea = true;
-            break;
-        case 0x08:
-            std::copy(payload.begin() + 1, payload.begin() + 8, m_scenario.intervals.begin());
-            break;
-        case 0x09:
-            // Binary output has no messages yet, so it is as quiet as no output.
-            m_nmea = payload[1] == 1;
-            break;
-        case 0x29:
-            m_datum = static_cast<uint16_t>((payload[1] << 8) | payload[2]);
-            break;
-        default:
-            break;
+        SendFrame(row->reply(payload, m_state));
     }
 }
 
@@ -464,8 +438,8 @@ void SimReceiver::Perform(const std::vector<LoaderAction>& actions) {
                 break;
             case LoaderAction::Kind::Restart:
                 Pause(kRestartDelay);
-                m_lineRate = m_bootRate;
-                m_restartEpoch = m_lastEpoch + 1;
+                m_lineRate = m_state.bootRate;
+                m_state.searchFromEpoch = m_state.lastEpoch + 1;
                 m_assembler = FrameAssembler{};
                 break;
         }

@@ -16,6 +16,7 @@
 #include "sim/loader_mode.h"
 #include "sim/nmea_scenario.h"
 #include "sim/pseudo_terminal.h"
+#include "sim/receiver_commands.h"
 
 namespace orbilux::sim {
 
@@ -102,9 +103,8 @@ public:
 private:
     void Run();
     void SendEpoch(int64_t index, int64_t utcMs);
+    // Answers a request as its row in the request table says.
     void Handle(const std::vector<uint8_t>& payload);
-    // Takes on the settings of an accepted request.
-    void Apply(const std::vector<uint8_t>& payload);
     void SendFrame(const std::vector<uint8_t>& payload);
     void Send(std::vector<uint8_t> bytes, bool frame);
     // Requires m_ptyMutex.
@@ -141,15 +141,11 @@ private:
 
     // Owned by the receiver thread once it runs.
     SimOptions m_options;
-    Scenario m_scenario;
+    // What requests change; m_nmea publishes its NMEA switch to other threads.
+    ReceiverState m_state;
     FrameAssembler m_assembler;
     std::minstd_rand m_random{1};
     int64_t m_noFixEpochs = 0;
-    int64_t m_restartEpoch = 0;
-    int64_t m_lastEpoch = -1;
-    uint16_t m_datum = 0;
-    // The rate kept in flash, which a restart comes back at.
-    int m_bootRate = 9600;
     // Line-rate delay: when the line has carried the bytes taken so far.
     std::chrono::steady_clock::time_point m_lineFree{};
 

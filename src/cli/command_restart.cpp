@@ -13,9 +13,6 @@ namespace orbilux::cli {
 
 namespace {
 
-constexpr int kExitNack = 2;
-constexpr int kExitNoAnswer = 3;
-
 // "YYYY-MM-DDTHH:MM:SS" → the form's date and time; false when it is not such a time.
 bool ParseUtc(const std::string& text, RestartForm& form) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -44,7 +41,7 @@ int ExitFor(int retryResult) {
         case kRetryNack:
             return kExitNack;
         default:
-            return kExitNoAnswer;
+            return kExitSilent;
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include "link/baud_rates.h"
 #include "link/port_map.h"
-#include "ui/gps_dlg.h"
-#include "ui/gps_view.h"
+#include "ui/main_window.h"
+#include "ui/view_page.h"
 
 namespace orbilux::ui {
 

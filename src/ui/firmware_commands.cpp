@@ -3,10 +3,10 @@
 #include "firmware/download_sequences.h"
 #include "firmware/firmware_update.h"
 #include "link/link_controller.h"
-#include "ui/gps_view.h"
 #include "ui/gui_thread.h"
 #include "ui/progress_window.h"
 #include "ui/qt_user_interface.h"
+#include "ui/view_page.h"
 
 namespace orbilux::ui {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "ui/gps_app.h"
+#include "ui/application.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QThread>
 #include <algorithm>
 
-#include "ui/gps_view.h"
+#include "ui/view_page.h"
 
 namespace orbilux::ui {
 

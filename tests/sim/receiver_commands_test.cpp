@@ -69,5 +69,58 @@ TEST(ReceiverCommands, RateCodesCoverTheReceiverRates) {
     EXPECT_FALSE(IsKnownRequest(0x06));
 }
 
+TEST(ReceiverCommands, EachRequestChangesOnlyItsOwnStateAndSaysWhatFollowsTheAck) {
+    ReceiverState before;
+    before.nmeaOutput = false;
+    before.scenario.intervals = {2, 0, 5, 1, 1, 0, 3};
+    before.lastEpoch = 41;
+    struct Case {
+        Payload request;
+        AfterAck after;
+        void (*change)(ReceiverState&);
+    };
+    const Case cases[] = {
+        {{0x01, 0x01}, AfterAck::Nothing, [](ReceiverState& s) { s.searchFromEpoch = 42; }},
+        {{0x04, 0x00},
+         AfterAck::Nothing,
+         [](ReceiverState& s) {
+             s.scenario.intervals = Scenario{}.intervals;
+             s.nmeaOutput = true;
+         }},
+        {{0x05, 0x00, 0x03, 0x00},
+         AfterAck::SwitchLineRate,
+         [](ReceiverState& s) { s.requestedLineRate = 38400; }},
+        {{0x05, 0x00, 0x06, 0x01},
+         AfterAck::SwitchLineRate,
+         [](ReceiverState& s) { s.requestedLineRate = s.bootRate = 230400; }},
+        {{0x05, 0x00, 0x00},
+         AfterAck::SwitchLineRate,
+         [](ReceiverState& s) { s.requestedLineRate = 4800; }},
+        {{0x08, 1, 2, 3, 4, 5, 6, 7, 0},
+         AfterAck::Nothing,
+         [](ReceiverState& s) { s.scenario.intervals = {1, 2, 3, 4, 5, 6, 7}; }},
+        {{0x09, 0x01}, AfterAck::Nothing, [](ReceiverState& s) { s.nmeaOutput = true; }},
+        {{0x09, 0x02}, AfterAck::Nothing, [](ReceiverState&) {}},
+        {{0x0B, 0x00}, AfterAck::EnterDownloadMode, [](ReceiverState&) {}},
+        {{0x29, 0x12, 0x34}, AfterAck::Nothing, [](ReceiverState& s) { s.datum = 0x1234; }},
+        {{0x2B, 0x05}, AfterAck::Nothing, [](ReceiverState&) {}},
+        {{0x2D}, AfterAck::Nothing, [](ReceiverState&) {}},
+    };
+    for (const Case& c : cases) {
+        const RequestRow* row = AcceptedRequest(c.request);
+        ASSERT_NE(row, nullptr) << "id " << int(c.request[0]);
+        ReceiverState state = before;
+        if (row->apply != nullptr) {
+            row->apply(c.request, state);
+        }
+        ReceiverState expected = before;
+        c.change(expected);
+        EXPECT_TRUE(state == expected) << "id " << int(c.request[0]);
+        EXPECT_EQ(row->after, c.after) << "id " << int(c.request[0]);
+    }
+    EXPECT_EQ(AcceptedRequest({0x29, 0x12}), nullptr);
+    EXPECT_EQ(AcceptedRequest({}), nullptr);
+}
+
 }  // namespace
 }  // namespace orbilux::sim

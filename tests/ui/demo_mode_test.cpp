@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "ui/application.h"
 #include "ui/demo_mode.h"
-#include "ui/gps_app.h"
 #include "ui_fixture.h"
 
 namespace orbilux::ui::test {

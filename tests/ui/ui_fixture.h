@@ -16,8 +16,8 @@
 
 #include "link/settings_store.h"
 #include "sim/sim_receiver.h"
-#include "ui/gps_dlg.h"
-#include "ui/gps_view.h"
+#include "ui/main_window.h"
+#include "ui/view_page.h"
 
 namespace orbilux::ui::test {
 

@@ -1,4 +1,4 @@
-#include "ui/gps_view.h"
+#include "ui/view_page.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -19,8 +19,8 @@
 #include "ui/pictures.h"
 #include "ui/port_list.h"
 #include "ui/qt_user_interface.h"
+#include "ui/restart_dialog.h"
 #include "ui/sky_view_widget.h"
-#include "ui/sys_restart_dlg.h"
 
 namespace orbilux::ui {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "link/port_map.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/sky_view_widget.h"
 #include "ui_fixture.h"
 

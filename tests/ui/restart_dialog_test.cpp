@@ -7,7 +7,7 @@
 
 #include "protocol/system_restart.h"
 #include "support/recording_user_interface.h"
-#include "ui/sys_restart_dlg.h"
+#include "ui/restart_dialog.h"
 #include "ui_fixture.h"
 
 namespace orbilux::ui::test {

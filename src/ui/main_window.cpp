@@ -1,4 +1,4 @@
-#include "ui/gps_dlg.h"
+#include "ui/main_window.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "link/timing.h"
-#include "ui/about_dlg.h"
+#include "ui/about_dialog.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
-#include "ui/gps_view.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
+#include "ui/view_page.h"
 
 namespace orbilux::ui {
 

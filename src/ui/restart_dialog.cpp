@@ -1,7 +1,6 @@
-#include "ui/sys_restart_dlg.h"
+#include "ui/restart_dialog.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,27 +10,9 @@
 #include <iostream>
 
 #include "link/user_interface.h"
+#include "ui/form_layout.h"
 
 namespace orbilux::ui {
-
-namespace {
-
-void AddRow(QGridLayout* grid, int row, const QString& label, QWidget* field,
-            const QString& hint = {}) {
-    grid->addWidget(new QLabel(label), row, 0);
-    grid->addWidget(field, row, 1);
-    if (!hint.isEmpty()) {
-        grid->addWidget(new QLabel(hint), row, 2);
-    }
-}
-
-QGroupBox* Group(const QString& title, QGridLayout*& grid) {
-    auto* group = new QGroupBox(title);
-    grid = new QGridLayout(group);
-    return group;
-}
-
-}  // namespace
 
 CSysRestartDlg::CSysRestartDlg(IUserInterface& ui, uint8_t preset, std::time_t now, QWidget* parent)
     : QDialog(parent), m_ui(ui), m_diagnostics(&std::cout) {
@@ -85,15 +66,11 @@ CSysRestartDlg::CSysRestartDlg(IUserInterface& ui, uint8_t preset, std::time_t n
     auto* dateTime = new QHBoxLayout;
     dateTime->addWidget(date);
     dateTime->addWidget(time);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(set);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modeRow);
     layout->addLayout(dateTime);
     layout->addWidget(position);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({set, cancel}));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SetFieldsEnabled(preset != kPresetFreeChoice);

@@ -1,4 +1,4 @@
-#include "ui/gps_app.h"
+#include "ui/application.h"
 
 #include <unistd.h>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 
 #include "link/settings_store.h"
 #include "ui/demo_mode.h"
-#include "ui/gps_dlg.h"
+#include "ui/main_window.h"
 
 namespace orbilux::ui {
 
