@@ -1,6 +1,6 @@
 #include "firmware/download_sequences.h"
 
-#include "firmware/command_worker.h"
+#include "firmware/firmware_update.h"
 #include "firmware/image_file.h"
 #include "firmware/image_transfer.h"
 #include "firmware/loader_upload.h"
@@ -109,16 +109,16 @@ bool StartDownloadFromPage(LinkController& link, const DownloadFiles& files,
         link.EndCommand();
         return false;
     }
-    RunFirmwareCommand(
+    RunUpdateSequence(
         link, [&link, files] { return DownloadFromPage(link, files); }, std::move(done));
     return true;
 }
 
 bool DownloadWithProgress(LinkController& link, const DownloadFiles& files,
                           const OpenProgressWindow& open) {
-    auto window = std::make_shared<ProgressWindowSignals>();
+    auto window = std::make_shared<CommandWindowSignals>();
     struct FinishOnExit {
-        ProgressWindowSignals& window;
+        CommandWindowSignals& window;
         ~FinishOnExit() { window.Finish(); }
     } finish{*window};
 
@@ -165,7 +165,7 @@ bool StartDownloadWithProgress(LinkController& link, const DownloadFiles& files,
         link.EndCommand();
         return false;
     }
-    RunFirmwareCommand(
+    RunUpdateSequence(
         link,
         [&link, files, open = std::move(open)] { return DownloadWithProgress(link, files, open); },
         std::move(done));

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "firmware/progress_window_signals.h"
+#include "link/command_window.h"
 
 namespace orbilux {
 
@@ -49,7 +49,7 @@ bool DownloadFromPage(LinkController& link, const DownloadFiles& files);
 
 // Puts the progress window up. Called on the worker: post the window's creation to the GUI
 // thread and return; the window keeps the signals and calls Opened() once it shows.
-using OpenProgressWindow = std::function<void(std::shared_ptr<ProgressWindowSignals>)>;
+using OpenProgressWindow = std::function<void(std::shared_ptr<CommandWindowSignals>)>;
 
 // The Binary page's "Software Image Download", on the GUI thread: BeginCommand, both files
 // checked, the question (Yes goes on), then DownloadWithProgress on the command worker. False

@@ -1,6 +1,5 @@
 #include "firmware/firmware_update.h"
 
-#include "firmware/command_worker.h"
 #include "firmware/image_file.h"
 #include "firmware/image_transfer.h"
 #include "firmware/loader_images.h"
@@ -8,6 +7,7 @@
 #include "firmware/update_status.h"
 #include "link/baud_rates.h"
 #include "link/clock.h"
+#include "link/command_worker.h"
 #include "link/link_controller.h"
 #include "link/settings_store.h"
 #include "link/timing.h"
@@ -57,6 +57,20 @@ std::optional<std::string> PrepareFirmwareUpdate(const FirmwareUpdateOptions& op
     return ReadLoaderFile(options.loaderPath, error);
 }
 
+void RunUpdateSequence(LinkController& link, std::function<bool()> sequence,
+                       std::function<void(bool)> done) {
+    RunCommandWithResult(
+        link,
+        [&link, sequence = std::move(sequence)] {
+            const bool succeeded = sequence();
+            if (link.StopRequested()) {
+                link.Ui().ShowMessage(kFirmwareStoppedMessage);
+            }
+            return succeeded;
+        },
+        std::move(done));
+}
+
 std::string LoaderSetting(const ISettingsStore& settings) {
     return settings.Get(kLoaderSettingKey).value_or("");
 }
@@ -104,7 +118,7 @@ bool RunFirmwareUpdate(LinkController& link, const FirmwareUpdateOptions& option
             done(succeeded);
         }
     };
-    RunFirmwareCommand(
+    RunUpdateSequence(
         link,
         [&link, imagePath = options.imagePath, loader = std::move(*loader)] {
             return FirmwareUpdateSequence(link, imagePath, loader);

@@ -49,6 +49,11 @@ inline constexpr const char* kFirmwareStoppedMessage =
 std::optional<std::string> PrepareFirmwareUpdate(const FirmwareUpdateOptions& options,
                                                  std::string& error);
 
+// Runs an update sequence on the command worker (RunCommandWithResult); a stop under way is
+// reported with kFirmwareStoppedMessage.
+void RunUpdateSequence(LinkController& link, std::function<bool()> sequence,
+                       std::function<void(bool succeeded)> done);
+
 // The "loader" setting; empty when none is set.
 std::string LoaderSetting(const ISettingsStore& settings);
 

@@ -109,8 +109,8 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     m_baudIndex = baudIndex;
     SaveLinkSettings();
     m_ui.LinkStateChanged(true);
-    if (m_scatterReset) {
-        m_scatterReset();
+    if (m_onConnect) {
+        m_onConnect();
     }
     if (m_nmeaSink) {
         m_nmeaSink->ResetTtff();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "link/line_sinks.h"
-#include "link/log_filter_settings.h"
 #include "link/reader_mode.h"
 #include "link/reply_wait.h"
 #include "link/serial_port.h"
@@ -55,7 +54,6 @@ public:
     int BaudIndex() const { return m_baudIndex; }
     const std::string& FirmwarePath() const { return m_firmwarePath; }
     void SetFirmwarePath(const std::string& path);
-    LogFilterSettings& LogFilter() { return m_logFilter; }
 
     // --- link ---
     // Opens the port and rate chosen on the View page and starts the link.
@@ -141,13 +139,10 @@ public:
     int BinaryRow() const { return m_binaryRow; }
 
     std::mutex& StatusLock() { return m_statusLock; }
-    std::mutex& RecordingLock() { return m_recordingLock; }
-    std::mutex& ScatterLockA() { return m_scatterLockA; }
-    std::mutex& ScatterLockB() { return m_scatterLockB; }
-    std::mutex& ScatterLockC() { return m_scatterLockC; }
 
-    // Called when ConnectAndProbe empties the scatter page's point lists (under locks A and B).
-    void SetScatterReset(std::function<void()> reset) { m_scatterReset = std::move(reset); }
+    // Runs each time ConnectAndProbe establishes a link, on its thread: what a feature must
+    // reset then (the scatter page's point lists) registers here.
+    void SetOnConnect(std::function<void()> onConnect) { m_onConnect = std::move(onConnect); }
 
 private:
     void ReaderLoop();
@@ -170,7 +165,6 @@ private:
     int m_portNumber = 1;
     int m_baudIndex = 0;
     std::string m_firmwarePath;
-    LogFilterSettings m_logFilter;
 
     std::atomic<ReaderMode> m_readerMode{ModeIdle};
     std::atomic<ReaderMode> m_outputMode{ModeNmea};
@@ -193,10 +187,6 @@ private:
     int m_thirdRow = 0;
 
     std::mutex m_statusLock;
-    std::mutex m_recordingLock;
-    std::mutex m_scatterLockA;
-    std::mutex m_scatterLockB;
-    std::mutex m_scatterLockC;
     // Guards starting and joining the reader and worker threads (not one of the data locks).
     std::mutex m_threadLock;
     // Held while m_pPort is replaced, so CancelRead from another thread never sees a dead port.
@@ -205,7 +195,7 @@ private:
     std::mutex m_writeLock;
     std::thread m_readerThread;
     std::thread m_worker;
-    std::function<void()> m_scatterReset;
+    std::function<void()> m_onConnect;
 };
 
 }  // namespace orbilux

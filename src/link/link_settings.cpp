@@ -61,7 +61,6 @@ void LinkController::LoadLinkSettings() {
     m_ui.SetFirmwarePath(m_firmwarePath);
     m_ui.SelectPort(LinkPage::View, m_portNumber);
     m_ui.SelectBaud(LinkPage::View, m_baudIndex);
-    m_logFilter = LogFilterSettings{};
 }
 
 void LinkController::SaveLinkSettings() {

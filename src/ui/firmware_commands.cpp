@@ -44,14 +44,14 @@ bool FirmwareCommands::StartPageDownload() {
 }
 
 bool FirmwareCommands::StartSoftwareImageDownload() {
-    orbilux::OpenProgressWindow open = [this](std::shared_ptr<ProgressWindowSignals> update) {
+    orbilux::OpenProgressWindow open = [this](std::shared_ptr<CommandWindowSignals> update) {
         RunOnThreadOf(this, [this, update] { ShowProgressWindow(update); });
     };
     return StartDownloadWithProgress(m_link, DownloadFilesIn(m_downloadDirectory), std::move(open),
                                      PostEnd());
 }
 
-void FirmwareCommands::ShowProgressWindow(std::shared_ptr<ProgressWindowSignals> update) {
+void FirmwareCommands::ShowProgressWindow(std::shared_ptr<CommandWindowSignals> update) {
     // An update that ended before its window could come up (the link closed) needs none.
     if (update->Finished()) {
         return;

@@ -9,7 +9,7 @@
 namespace orbilux {
 class LinkController;
 class ISettingsStore;
-class ProgressWindowSignals;
+class CommandWindowSignals;
 }  // namespace orbilux
 
 namespace orbilux::ui {
@@ -53,7 +53,7 @@ signals:
     void CommandEnded(bool succeeded);
 
 private:
-    void ShowProgressWindow(std::shared_ptr<ProgressWindowSignals> update);
+    void ShowProgressWindow(std::shared_ptr<CommandWindowSignals> update);
     // `done` for the core: posts CommandEnded to the GUI thread.
     std::function<void(bool)> PostEnd();
 

@@ -31,7 +31,7 @@ void AddLabel(QWidget* parent, const QString& text, const QRect& place) {
 
 }  // namespace
 
-CSIDowload::CSIDowload(std::shared_ptr<ProgressWindowSignals> update, QWidget* parent)
+CSIDowload::CSIDowload(std::shared_ptr<CommandWindowSignals> update, QWidget* parent)
     : QDialog(parent), m_signals(std::move(update)) {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Download"));

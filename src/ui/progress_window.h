@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "firmware/progress_window_signals.h"
+#include "link/command_window.h"
 #include "ui/progress_display.h"
 
 class QLineEdit;
@@ -24,11 +24,11 @@ public:
     // How often the window looks at the update's signals.
     static constexpr int kPollMs = 20;
 
-    explicit CSIDowload(std::shared_ptr<ProgressWindowSignals> update, QWidget* parent = nullptr);
+    explicit CSIDowload(std::shared_ptr<CommandWindowSignals> update, QWidget* parent = nullptr);
 
     void SetStatusText(const QString& text) override;
     void SetPercent(int percent) override;
-    const std::shared_ptr<ProgressWindowSignals>& Signals() const { return m_signals; }
+    const std::shared_ptr<CommandWindowSignals>& Signals() const { return m_signals; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -36,7 +36,7 @@ protected:
 private:
     void Poll();
 
-    std::shared_ptr<ProgressWindowSignals> m_signals;
+    std::shared_ptr<CommandWindowSignals> m_signals;
     QLineEdit* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
     QLineEdit* m_percent = nullptr;

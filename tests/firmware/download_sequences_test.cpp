@@ -29,12 +29,12 @@ public:
         RecordingUserInterface::SetProgress(sink, percent);
     }
 
-    std::atomic<ProgressWindowSignals*> window{nullptr};
+    std::atomic<CommandWindowSignals*> window{nullptr};
     std::atomic<int> early{0};
 
 private:
     void Check(ProgressSink sink) {
-        const ProgressWindowSignals* signals = window;
+        const CommandWindowSignals* signals = window;
         if (sink == ProgressSink::ProgressWindow && (!signals || !signals->IsOpened())) {
             ++early;
         }
@@ -53,7 +53,7 @@ protected:
 
     // The Binary page's command with a window that comes up a little later on another thread.
     bool RunWithProgress(const DownloadFiles& files) {
-        OpenProgressWindow open = [this](std::shared_ptr<ProgressWindowSignals> signals) {
+        OpenProgressWindow open = [this](std::shared_ptr<CommandWindowSignals> signals) {
             m_window = signals;
             if (m_order) {
                 m_order->window = signals.get();
@@ -80,7 +80,7 @@ protected:
     }
 
     std::vector<uint8_t> m_image;
-    std::shared_ptr<ProgressWindowSignals> m_window;
+    std::shared_ptr<CommandWindowSignals> m_window;
     std::thread m_opener;
     WindowOrderUi* m_order = nullptr;
     std::atomic<int> result{-1};
@@ -212,21 +212,21 @@ TEST_F(DownloadSequencesTest, NoToTheQuestionStartsNothing) {
     Ui().answer = Answer::No;
     bool opened = false;
     EXPECT_FALSE(StartDownloadWithProgress(
-        *link, PutFiles(300), [&](std::shared_ptr<ProgressWindowSignals>) { opened = true; }));
+        *link, PutFiles(300), [&](std::shared_ptr<CommandWindowSignals>) { opened = true; }));
     EXPECT_THAT(Ui().questions, ElementsAre(kSoftwareImageDownloadQuestion));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(link->ReaderRunning());
     EXPECT_THAT(Frames(), IsEmpty());
 }
 
-TEST(ProgressWindowSignalsTest, TheWorkerWaitsForTheWindowOrALinkThatCloses) {
+TEST(CommandWindowSignalsTest, TheWorkerWaitsForTheWindowOrALinkThatCloses) {
     NullUserInterface ui;
     MemorySettingsStore settings;
     LinkController closed(ui, settings);
-    ProgressWindowSignals never;
+    CommandWindowSignals never;
     EXPECT_FALSE(never.WaitUntilOpened(closed));
 
-    ProgressWindowSignals later;
+    CommandWindowSignals later;
     std::thread window([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         later.Opened();

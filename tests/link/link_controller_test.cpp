@@ -245,13 +245,6 @@ TEST(LinkSettingsTest, DefaultsWhenNothingIsSaved) {
     EXPECT_EQ(ui.firmwarePath, link.FirmwarePath());
     EXPECT_EQ(ui.selectedPort[LinkPage::View], 1);
     EXPECT_EQ(ui.selectedBaud[LinkPage::View], 0);
-    EXPECT_EQ(link.LogFilter().maxTime, 3600);
-    EXPECT_EQ(link.LogFilter().minTime, 5);
-    EXPECT_EQ(link.LogFilter().fifoMode, 1);
-    EXPECT_EQ(link.LogFilter().maxDistance + link.LogFilter().minDistance +
-                  link.LogFilter().maxSpeed + link.LogFilter().minSpeed +
-                  link.LogFilter().dataLogEnable,
-              0);
 }
 
 TEST(LinkSettingsTest, SurviveARoundTripThroughTheFile) {

@@ -21,7 +21,7 @@ using ::testing::ElementsAre;
 // whether the update had ended when it went away.
 struct WindowWatch {
     QPointer<CSIDowload> window;
-    std::shared_ptr<ProgressWindowSignals> update;
+    std::shared_ptr<CommandWindowSignals> update;
     int opened = 0;
     QString title;
     QString firstStatus;

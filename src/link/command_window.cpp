@@ -1,4 +1,4 @@
-#include "firmware/progress_window_signals.h"
+#include "link/command_window.h"
 
 #include <chrono>
 
@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds kLinkCheckPeriod{10};
 
 }  // namespace
 
-void ProgressWindowSignals::Opened() {
+void CommandWindowSignals::Opened() {
     {
         std::lock_guard lock(m_mutex);
         m_opened = true;
@@ -21,7 +21,7 @@ void ProgressWindowSignals::Opened() {
     m_openedChanged.notify_all();
 }
 
-bool ProgressWindowSignals::WaitUntilOpened(const LinkController& link) {
+bool CommandWindowSignals::WaitUntilOpened(const LinkController& link) {
     std::unique_lock lock(m_mutex);
     while (!m_opened) {
         if (link.LinkClosed() || link.Halted()) {

@@ -4,7 +4,7 @@
 
 namespace orbilux {
 
-// The data logger's settings for the whole run; never saved.
+// The data logger's settings for the whole run; never saved. Owned by the logger's code.
 struct LogFilterSettings {
     int32_t maxTime = 3600;
     int32_t minTime = 5;
