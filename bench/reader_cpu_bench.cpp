@@ -26,19 +26,12 @@ double ProcessCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-class CountingSink : public INmeaSink {
+class CountingSink : public NullNmeaSink {
 public:
     bool Parse(const uint8_t*, int) override {
         ++lines;
         return true;
     }
-    void CopyWorkingToSnapshot() override {}
-    void CopySnapshotToDisplay() override {}
-    void UpdateTtff() override {}
-    void ShowStatusTexts(IUserInterface&) override {}
-    void ClearStatus() override {}
-    void ResetTtff() override {}
-    void ClearHistory() override {}
     std::atomic<long> lines{0};
 };
 

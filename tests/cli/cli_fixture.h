@@ -17,6 +17,7 @@
 #include "link/clock.h"
 #include "link/port_map.h"
 #include "sim/sim_receiver.h"
+#include "support/eventually.h"
 
 namespace orbilux::cli {
 
@@ -28,6 +29,8 @@ struct CliRun {
 
 // orbilux-cli against the simulated receiver, in-process, with its own settings folder and the
 // link clock sped up so that ten silent retry rounds take a second.
+using test::Eventually;
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,19 +63,6 @@ protected:
         std::vector<std::string> args = {"--port", sim.DevicePath(), "--baud", baud};
         args.insert(args.end(), command.begin(), command.end());
         return args;
-    }
-
-    // Polls `condition` for up to `limit` of real time.
-    static bool Eventually(const std::function<bool()>& condition,
-                           std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     std::filesystem::path m_config;

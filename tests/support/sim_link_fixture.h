@@ -15,6 +15,7 @@
 #include "link/link_controller.h"
 #include "link/port_map.h"
 #include "sim/sim_receiver.h"
+#include "support/eventually.h"
 #include "support/recording_user_interface.h"
 
 namespace orbilux::test {
@@ -65,19 +66,6 @@ protected:
         link = std::make_unique<LinkController>(*m_ui, settings);
         link->SetNmeaSink(sink ? sink : &nmea);
         ASSERT_TRUE(link->Connect(kSlot, BaudIndexOf(rate)));
-    }
-
-    // Polls `condition` for up to `limit` of real time.
-    static bool Eventually(const std::function<bool()>& condition,
-                           std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
     }
 
     // Payloads of the frames the receiver heard since the last StartAt, all or with id `id`.
