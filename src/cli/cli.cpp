@@ -1,9 +1,10 @@
 #include "cli/cli.h"
 
 #include <charconv>
-#include <map>
 
+#include "cli/arguments.h"
 #include "cli/cli_context.h"
+#include "cli/command_table.h"
 #include "link/baud_rates.h"
 #include "link/port_map.h"
 
@@ -11,7 +12,7 @@ namespace orbilux::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: orbilux-cli [--port PORT] [--baud RATE] COMMAND [OPTIONS]\n"
     "\n"
     "Talks to a GPS receiver on a serial port without the window.\n"
@@ -21,19 +22,9 @@ constexpr const char* kUsage =
     "  --port PORT   COM3, 3 or a device path such as /dev/ttyUSB0 or /tmp/gps0\n"
     "  --baud RATE   4800, 9600, 19200, 38400, 57600 or 115200\n"
     "\n"
-    "Commands:\n"
-    "  monitor [--status] [--seconds N]\n"
-    "                          print every NMEA line (or, with --status, the live status once\n"
-    "                          a second) until Ctrl-C or N seconds\n"
-    "  probe                   ask the receiver to answer; exit 0 if it did, 3 if not\n"
-    "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
-    "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG] [--alt M]\n"
-    "                          restart the receiver; exit 0 on ACK, 2 on NACK, 3 when silent\n"
-    "  firmware IMAGE [--loader FILE]\n"
-    "                          replace the receiver's firmware with IMAGE (as the window's\n"
-    "                          Download button does); exit 0 once the receiver confirmed it.\n"
-    "                          FILE (or the \"loader\" setting) replaces the built-in stand-in\n"
-    "                          loader with the flash loader that came with the receiver\n"
+    "Commands:\n";
+
+constexpr const char* kUsageTail =
     "\n"
     "Exit status:\n"
     "  0    done: acknowledged, answered or written\n"
@@ -46,31 +37,32 @@ constexpr const char* kUsage =
     "Ports: COM1-COM10 are /dev/ttyUSB0-9, COM11-COM20 /dev/ttyACM0-9, COM21-COM52\n"
     "/dev/ttyS0-31. Settings live in $XDG_CONFIG_HOME/Norvane/GPS.conf.\n";
 
-using Command = int (*)(CliContext&);
-
-const std::map<std::string, Command> kCommands = {
-    {"monitor", RunMonitor},
-    {"probe", RunProbe},
-    {"restart", RunRestart},
-    {"firmware", RunFirmware},
-};
+std::string Usage() {
+    std::string usage = kUsageHead;
+    for (const CliCommand& command : CliCommands()) {
+        usage += CommandEntry(command);
+    }
+    return usage + kUsageTail;
+}
 
 bool ParseInt(const std::string& text, int& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
-// --port or --baud with its value; false after saying what is wrong with the value.
-bool ReadGlobalOption(const std::string& option, const std::string& value, CliContext& context) {
-    if (option == "--port") {
-        context.portNumber = GlobalPortMap().ParsePortArgument(value);
-        if (context.portNumber == 0) {
-            context.err << "orbilux-cli: '" << value
-                        << "' is no port: give COM1-COM100, a number 1-100 or a device path.\n";
-            return false;
-        }
-        return true;
+// --port's value; false after saying what is wrong with it.
+bool TakePort(const std::string& value, CliContext& context) {
+    context.portNumber = GlobalPortMap().ParsePortArgument(value);
+    if (context.portNumber == 0) {
+        context.err << "orbilux-cli: '" << value
+                    << "' is no port: give COM1-COM100, a number 1-100 or a device path.\n";
+        return false;
     }
+    return true;
+}
+
+// --baud's value; false after saying what is wrong with it.
+bool TakeBaud(const std::string& value, CliContext& context) {
     int rate = 0;
     const int index = ParseInt(value, rate) ? BaudIndexOf(rate) : -1;
     if (index < 0) {
@@ -82,7 +74,53 @@ bool ReadGlobalOption(const std::string& option, const std::string& value, CliCo
     return true;
 }
 
+// "orbilux-cli: restart hot does not take 'x'." and the command's usage lines.
+std::string Refusal(const CliCommand& command, const Arguments& args, const std::string& clause) {
+    return "orbilux-cli: " + FormName(command.name, command.arguments, args) + " " + clause +
+           ".\n" + CommandSynopsis(command);
+}
+
+std::string NotTaken(const CliCommand& command, const Arguments& args, const std::string& what) {
+    const ArgumentSpec& spec = command.arguments;
+    if (spec.options.empty() && spec.words.empty()) {
+        return "orbilux-cli: " + command.name + " takes no arguments.\n";
+    }
+    return Refusal(command, args, "does not take '" + what + "'");
+}
+
+// Says what is wrong with the command line.
+void ReportArgumentError(const ArgumentError& error, const CommandLine& line, std::ostream& err) {
+    using Kind = ArgumentError::Kind;
+    const CliCommand* command = FindCliCommand(line.command);
+    switch (error.kind) {
+        case Kind::BadValue:
+            break;  // its take said it already
+        case Kind::Unknown:
+            err << "orbilux-cli: unknown option or command '" << error.arg << "'.\n\n" << Usage();
+            break;
+        case Kind::NoValue:
+            if (error.global) {
+                err << "orbilux-cli: " << error.arg << " needs a value.\n";
+            } else {
+                err << Refusal(*command, line.args,
+                               "does not take '" + error.arg + "' without " + error.value);
+            }
+            break;
+        case Kind::NotTaken:
+            err << NotTaken(*command, line.args, error.arg);
+            break;
+        case Kind::Missing:
+            err << Refusal(*command, line.args, "needs " + error.word->needs);
+            break;
+    }
+}
+
 }  // namespace
+
+int RefuseArgument(CliContext& context, const std::string& what) {
+    context.err << NotTaken(*context.command, context.args, what);
+    return kExitUsage;
+}
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const std::atomic<bool>& stop) {
@@ -93,38 +131,40 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     link.LoadLinkSettings();
     const StopWatcher watcher(stop, link);
 
-    CliContext context{settings, ui, link, link.PortNumber(), link.BaudIndex(), {}, stop, err};
-    std::string command;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (command.empty() && (arg == "--help" || arg == "-h")) {
-            out << kUsage;
-            return kExitOk;
-        }
-        // The global options may follow the command too: "probe --port COM3" reads naturally.
-        if (arg == "--port" || arg == "--baud") {
-            if (i + 1 == args.size()) {
-                err << "orbilux-cli: " << arg << " needs a value.\n";
-                return kExitUsage;
-            }
-            if (!ReadGlobalOption(arg, args[++i], context)) {
-                return kExitUsage;
-            }
-        } else if (command.empty()) {
-            if (arg.rfind("--", 0) == 0 || !kCommands.count(arg)) {
-                err << "orbilux-cli: unknown option or command '" << arg << "'.\n\n" << kUsage;
-                return kExitUsage;
-            }
-            command = arg;
-        } else {
-            context.args.push_back(arg);
-        }
+    CliContext context{settings, ui, link, link.PortNumber(), link.BaudIndex(), {}, {}, stop, err};
+    // Every command takes these, before or after its name: "probe --port COM3" reads naturally.
+    const std::vector<OptionSpec> global = {
+        {.name = "--port",
+         .value = "PORT",
+         .take = [&context](const std::string& value) { return TakePort(value, context); }},
+        {.name = "--baud",
+         .value = "RATE",
+         .take = [&context](const std::string& value) { return TakeBaud(value, context); }},
+    };
+    CommandLine line;
+    const auto error = ParseCommandLine(
+        args, global,
+        [](const std::string& name) {
+            const CliCommand* command = FindCliCommand(name);
+            return command ? &command->arguments : nullptr;
+        },
+        line);
+    const CliCommand* command = FindCliCommand(line.command);
+    if (line.help) {
+        out << (command ? CommandHelp(*command) : Usage());
+        return kExitOk;
     }
-    if (command.empty()) {
-        err << kUsage;
+    if (error) {
+        ReportArgumentError(*error, line, err);
         return kExitUsage;
     }
-    return kCommands.at(command)(context);
+    if (!command) {
+        err << Usage();
+        return kExitUsage;
+    }
+    context.command = command;
+    context.args = line.args;
+    return command->run(context);
 }
 
 }  // namespace orbilux::cli

@@ -6,12 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/console_user_interface.h"
 #include "link/link_controller.h"
 #include "link/settings_store.h"
 
 namespace orbilux::cli {
+
+struct CliCommand;
 
 // What every command gets: the parsed global options, the settings, the console and the link.
 struct CliContext {
@@ -20,10 +23,15 @@ struct CliContext {
     LinkController& link;
     int portNumber = 1;
     int baudIndex = 0;
-    std::vector<std::string> args;  // the command's own arguments
+    const CliCommand* command = nullptr;  // the row of the command being run
+    Arguments args;                       // the command's own arguments, parsed
     const std::atomic<bool>& stop;
     std::ostream& err;
 };
+
+// Says that the command does not take `what` (an argument it was given) and shows its usage;
+// returns kExitUsage.
+int RefuseArgument(CliContext& context, const std::string& what);
 
 int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);

@@ -9,31 +9,10 @@
 
 namespace orbilux::cli {
 
-namespace {
-
-constexpr const char* kFirmwareUsage = "  firmware IMAGE [--loader FILE]\n";
-
-}  // namespace
-
 int RunFirmware(CliContext& context) {
     FirmwareUpdateOptions options;
-    options.loaderPath = LoaderSetting(context.settings);
-    const auto& args = context.args;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--loader" && i + 1 < args.size()) {
-            options.loaderPath = args[++i];
-        } else if (args[i].rfind("--", 0) != 0 && options.imagePath.empty()) {
-            options.imagePath = args[i];
-        } else {
-            context.err << "orbilux-cli: firmware does not take '" << args[i] << "'.\n"
-                        << kFirmwareUsage;
-            return kExitUsage;
-        }
-    }
-    if (options.imagePath.empty()) {
-        context.err << "orbilux-cli: firmware needs the image file.\n" << kFirmwareUsage;
-        return kExitUsage;
-    }
+    options.imagePath = context.args.Words().at(0);
+    options.loaderPath = context.args.Value("--loader").value_or(LoaderSetting(context.settings));
     // Checked before the port is touched: an unusable image or loader changes nothing.
     std::string error;
     if (!PrepareFirmwareUpdate(options, error)) {

@@ -39,21 +39,12 @@ void PrintStatus(ConsoleUserInterface& ui) {
 
 int RunMonitor(CliContext& context) {
     double seconds = 0;
-    bool status = false;
-    for (size_t i = 0; i < context.args.size(); ++i) {
-        if (context.args[i] == "--status") {
-            status = true;
-        } else if (context.args[i] == "--seconds" && i + 1 < context.args.size()) {
-            const std::string& text = context.args[++i];
-            char* end = nullptr;
-            seconds = std::strtod(text.c_str(), &end);
-            if (end != text.c_str() + text.size() || !(seconds > 0)) {
-                context.err << "orbilux-cli: --seconds needs a positive number.\n";
-                return kExitUsage;
-            }
-        } else {
-            context.err << "orbilux-cli: monitor takes [--status] [--seconds N], not '"
-                        << context.args[i] << "'.\n";
+    const bool status = context.args.Has("--status");
+    if (const auto text = context.args.Value("--seconds")) {
+        char* end = nullptr;
+        seconds = std::strtod(text->c_str(), &end);
+        if (end != text->c_str() + text->size() || !(seconds > 0)) {
+            context.err << "orbilux-cli: --seconds needs a positive number.\n";
             return kExitUsage;
         }
     }

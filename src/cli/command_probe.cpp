@@ -4,10 +4,6 @@
 namespace orbilux::cli {
 
 int RunProbe(CliContext& context) {
-    if (!context.args.empty()) {
-        context.err << "orbilux-cli: probe takes no arguments.\n";
-        return kExitUsage;
-    }
     const std::string where = DescribeLink(context.portNumber, context.baudIndex);
     if (!context.link.OpenCandidate(context.portNumber, context.baudIndex)) {
         const std::string reason =

@@ -48,38 +48,21 @@ int ExitFor(int retryResult) {
 }  // namespace
 
 int RunRestart(CliContext& context) {
-    const auto& args = context.args;
+    // The command line parser let only these forms and options through.
+    const std::string& name = context.args.Words().at(0);
     const std::map<std::string, StartMode> modes = {
         {"hot", StartHot}, {"warm", StartWarm}, {"cold", StartCold}};
-    if (args.empty() || !modes.count(args[0])) {
-        context.err << "orbilux-cli: restart needs hot, warm or cold.\n";
-        return kExitUsage;
-    }
-    const StartMode mode = modes.at(args[0]);
+    const StartMode mode = modes.at(name);
     std::time_t now = std::time(nullptr);
     RestartForm form = DefaultRestartForm(mode, now);
-    bool timeGiven = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const bool hasValue = i + 1 < args.size();
-        const std::string& option = args[i];
-        if (option == "--utc" && hasValue && ParseUtc(args[i + 1], form)) {
-            timeGiven = true;
-        } else if (mode == StartWarm && option == "--lat" && hasValue) {
-            form.latitude = args[i + 1];
-        } else if (mode == StartWarm && option == "--lon" && hasValue) {
-            form.longitude = args[i + 1];
-        } else if (mode == StartWarm && option == "--alt" && hasValue) {
-            form.altitude = args[i + 1];
-        } else {
-            context.err << "orbilux-cli: restart " << args[0] << " does not take '" << option
-                        << (hasValue ? " " + args[i + 1] : std::string()) << "'.\n"
-                        << "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
-                        << "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG]"
-                           " [--alt M]\n";
-            return kExitUsage;
-        }
-        ++i;
+    const auto utc = context.args.Value("--utc");
+    if (utc && !ParseUtc(*utc, form)) {
+        return RefuseArgument(context, "--utc " + *utc);
     }
+    const bool timeGiven = utc.has_value();
+    form.latitude = context.args.Value("--lat").value_or(form.latitude);
+    form.longitude = context.args.Value("--lon").value_or(form.longitude);
+    form.altitude = context.args.Value("--alt").value_or(form.altitude);
     if (timeGiven && mode != StartWarm) {
         std::tm tm{};
         tm.tm_year = std::stoi(form.year) - 1900;
@@ -120,7 +103,7 @@ int RunRestart(CliContext& context) {
     const char* outcome = code == kRetryAck    ? "acknowledged"
                           : code == kRetryNack ? "refused (NACK)"
                                                : "not answered";
-    context.ui.PrintLine(std::string("Restart ") + args[0] + " " + outcome + " on " +
+    context.ui.PrintLine("Restart " + name + " " + outcome + " on " +
                          DescribeLink(context.portNumber, context.baudIndex) + ".");
     return ExitFor(code);
 }

@@ -1,0 +1,117 @@
+#include "cli/command_table.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_fixture.h"
+
+namespace orbilux::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kRestartUsage =
+    "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
+    "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG] [--alt M]\n";
+constexpr const char* kMonitorUsage = "  monitor [--status] [--seconds N]\n";
+
+TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
+    struct Case {
+        const char* command;
+        const char* synopsis;
+    };
+    const Case cases[] = {
+        {"monitor", kMonitorUsage},
+        {"probe",
+         "  probe                   ask the receiver to answer; exit 0 if it did, 3 if not\n"},
+        {"restart", kRestartUsage},
+        {"firmware", "  firmware IMAGE [--loader FILE]\n"},
+    };
+    ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
+    const std::string usage = Cli({"--help"}).out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const std::vector<std::string>& args :
+             {At("9600", {c.command, "--help"}), At("9600", {c.command, "-h"}),
+              std::vector<std::string>{c.command, "--port", "/dev/orbilux-missing", "--help"}}) {
+            const CliRun run = Cli(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_THAT(run.out, HasSubstr("Usage: orbilux-cli [--port PORT] [--baud RATE] " +
+                                           std::string(c.command)));
+            EXPECT_THAT(run.out, HasSubstr(c.synopsis));
+            // The same block, help text and all, as in the list of every command.
+            const std::string entry = CommandEntry(*FindCliCommand(c.command));
+            EXPECT_THAT(run.out, HasSubstr(entry));
+            EXPECT_THAT(usage, HasSubstr(entry));
+            for (const auto& other : cases) {
+                if (other.command != c.command) {
+                    EXPECT_THAT(run.out, Not(HasSubstr(other.synopsis)));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(sim.BytesReceived(), 0);
+}
+
+TEST_F(CliTest, AnUnknownCommandListsEveryCommand) {
+    for (const char* unknown : {"frobnicate", "--frobnicate"}) {
+        SCOPED_TRACE(unknown);
+        const CliRun run = Cli({unknown});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("orbilux-cli: unknown option or command '" +
+                                       std::string(unknown) + "'.\n"));
+        for (const CliCommand& command : CliCommands()) {
+            EXPECT_THAT(run.err, HasSubstr("\n  " + command.name + " ")) << command.name;
+        }
+        EXPECT_THAT(run.err, HasSubstr(kRestartUsage));
+    }
+}
+
+TEST_F(CliTest, RefusedArgumentsNameTheCommandAndShowItsUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string badPort =
+        "orbilux-cli: 'COM0' is no port: give COM1-COM100, a number 1-100 or a device path.\n";
+    const Case cases[] = {
+        {At("9600", {"monitor", "--loud"}),
+         std::string("orbilux-cli: monitor does not take '--loud'.\n") + kMonitorUsage},
+        {At("9600", {"monitor", "--seconds"}),
+         std::string("orbilux-cli: monitor does not take '--seconds' without N.\n") +
+             kMonitorUsage},
+        // A value never starts with "--": the forgotten one does not swallow the next option.
+        {At("9600", {"monitor", "--seconds", "--status"}),
+         std::string("orbilux-cli: monitor does not take '--seconds' without N.\n") +
+             kMonitorUsage},
+        {At("9600", {"restart", "hot", "--lat", "5"}),
+         std::string("orbilux-cli: restart hot does not take '--lat'.\n") + kRestartUsage},
+        {At("9600", {"restart", "cold", "--utc", "noon"}),
+         std::string("orbilux-cli: restart cold does not take '--utc noon'.\n") + kRestartUsage},
+        {At("9600", {"restart", "warm", "hot"}),
+         std::string("orbilux-cli: restart warm does not take 'hot'.\n") + kRestartUsage},
+        // The form comes first; global options before it do not count.
+        {At("9600", {"restart", "--utc", "2009-05-06T07:08:09", "hot"}),
+         std::string("orbilux-cli: restart needs hot, warm or cold.\n") + kRestartUsage},
+        {{"restart", "--baud", "9600", "warm", "--alt"},
+         std::string("orbilux-cli: restart warm does not take '--alt' without M.\n") +
+             kRestartUsage},
+        {At("9600", {"firmware", "--loader", "loader.srec"}),
+         "orbilux-cli: firmware needs the image file.\n  firmware IMAGE [--loader FILE]\n"},
+        // A bad global option is reported first, wherever it stands.
+        {{"probe", "now", "--port", "COM0"}, badPort},
+        {{"restart", "lukewarm", "--port", "COM0"}, badPort},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 1) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.out, "") << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(sim.BytesReceived(), 0);
+}
+
+}  // namespace
+}  // namespace orbilux::cli
