@@ -106,6 +106,10 @@ int LinkController::WriteFrame(const uint8_t* data, int length) {
 }
 
 bool LinkController::SendAndWaitAck(const uint8_t* data, int length) {
+    return SendAndWaitAckResult(data, length) == AckResult::Ack;
+}
+
+AckResult LinkController::SendAndWaitAckResult(const uint8_t* data, int length) {
     WriteFrame(data, length);
     const WaitEnd end = AwaitReply(
         {ReadUnit::Line,
@@ -114,10 +118,18 @@ bool LinkController::SendAndWaitAck(const uint8_t* data, int length) {
          kTiming.ackWait,
          [](const uint8_t* line, int) { return AckVerdict(line, kReplyBufferSize, true); },
          {}});
-    if (end == WaitEnd::TimedOut) {
-        m_ui.ShowMessage(kTimeoutMessage);
+    switch (end) {
+        case WaitEnd::Done:
+            return AckResult::Ack;
+        case WaitEnd::Failed:
+            return AckResult::Nack;
+        case WaitEnd::TimedOut:
+            m_ui.ShowMessage(kTimeoutMessage);
+            return AckResult::NoAnswer;
+        case WaitEnd::Halted:
+            break;
     }
-    return end == WaitEnd::Done;
+    return AckResult::NoAnswer;
 }
 
 bool LinkController::SendAndLog(const uint8_t* data, int length, const std::string& text) {

@@ -20,8 +20,8 @@ std::vector<uint8_t> BuildFrame(const std::vector<uint8_t>& payload) {
     return frame;
 }
 
-std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute) {
-    return BuildFrame({0x05, 0x00, static_cast<uint8_t>(rateCode), attribute});
+std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute, uint8_t receiverPort) {
+    return BuildFrame({0x05, receiverPort, static_cast<uint8_t>(rateCode), attribute});
 }
 
 AnswerKind ClassifyAnswer(const uint8_t* buffer, int capacity) {

@@ -8,9 +8,9 @@ namespace orbilux {
 // A0 A1, payload length (big-endian), payload (id, body), XOR of the payload, CR LF.
 std::vector<uint8_t> BuildFrame(const std::vector<uint8_t>& payload);
 
-// Message 0x05 "configure serial port": COM port 0, the rate code (baud_rates.h), the attribute
-// (0 SRAM, 1 SRAM+flash, 2 as the firmware update uses it).
-std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute);
+// Message 0x05 "configure serial port": the rate code (baud_rates.h), the attribute (0 SRAM,
+// 1 SRAM+flash, 2 as the firmware update uses it) and the receiver's port (0 COM1, 1 COM2).
+std::vector<uint8_t> SerialPortFrame(int rateCode, uint8_t attribute, uint8_t receiverPort = 0);
 
 inline constexpr uint8_t kAckId = 0x83;
 inline constexpr uint8_t kNackId = 0x84;

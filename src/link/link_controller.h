@@ -32,6 +32,10 @@ inline constexpr int kRetryAck = 1;
 inline constexpr int kRetryNack = 2;
 inline constexpr int kRetryNoAnswer = 9;
 
+// How a request was answered: acknowledged, refused, or nothing within the wait (or the link
+// halted).
+enum class AckResult : uint8_t { Ack, Nack, NoAnswer };
+
 // The link to one receiver: the port, the reader thread and its modes, the command convention,
 // the exchange primitives and the saved link settings. No GUI: the window and the CLI drive it
 // and it reaches the user through IUserInterface.
@@ -110,6 +114,9 @@ public:
     WaitEnd AwaitReply(const ReplyWait& wait);
     int WriteFrame(const uint8_t* data, int length);
     bool SendAndWaitAck(const uint8_t* data, int length);
+    // SendAndWaitAck that tells a NACK from silence; the time-out has the same message, a halted
+    // link none.
+    AckResult SendAndWaitAckResult(const uint8_t* data, int length);
     bool SendAndLog(const uint8_t* data, int length, const std::string& text);
     bool SendAndWaitAnswer(const uint8_t* data, int length, const std::string& text);
     int SendWithRetry(const uint8_t* data, int length);
@@ -137,6 +144,8 @@ public:
     uint32_t ElapsedWaitMs() const { return m_elapsedMs; }
     int ConnectRow() const { return m_connectRow; }
     int BinaryRow() const { return m_binaryRow; }
+    // A row of the Binary page's response list (command results, query replies).
+    void AddBinaryRow(const std::string& text) { AddLogRow(LogList::Binary, m_binaryRow, text); }
 
     std::mutex& StatusLock() { return m_statusLock; }
 

@@ -1,17 +1,13 @@
 #include "protocol/system_restart.h"
 
 #include "link/frame.h"
+#include "protocol/byte_order.h"
 #include "protocol/message_ids.h"
 #include "protocol/text_to_integer.h"
 
 namespace orbilux {
 
 namespace {
-
-void PutBigEndian16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-}
 
 std::tm UtcOf(std::time_t now) {
     std::tm utc{};

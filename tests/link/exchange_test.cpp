@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "link/frame.h"
 #include "link_fixture.h"
 
@@ -71,6 +74,45 @@ TEST_F(ExchangeTest, SendAndWaitAckReactsToEachAnswer) {
             EXPECT_EQ(ui.Messages().front(), "Timeout: GPS device no response.");
         }
     }
+}
+
+TEST_F(ExchangeTest, SendAndWaitAckResultTellsNackFromSilence) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        AckResult result;
+        bool timeoutShown;
+    };
+    const Case cases[] = {
+        {"ack", kAck, AckResult::Ack, false},
+        {"nack", kNack, AckResult::Nack, false},
+        {"nmea before nack", kNmea + kNack, AckResult::Nack, false},
+        {"ack of id 0 is skipped", kAckOfZero, AckResult::NoAnswer, true},
+        {"silence", "", AckResult::NoAnswer, true},
+    };
+    OpenPort();
+    for (const auto& c : cases) {
+        ui.messages.clear();
+        receiver.Script({c.answer});
+        EXPECT_EQ(link->SendAndWaitAckResult(kRequest.data(), static_cast<int>(kRequest.size())),
+                  c.result)
+            << c.name;
+        const std::vector<std::string> timeout = {"Timeout: GPS device no response."};
+        EXPECT_EQ(ui.Messages(), c.timeoutShown ? timeout : std::vector<std::string>{}) << c.name;
+    }
+}
+
+TEST_F(ExchangeTest, SendAndWaitAckResultOnAHaltedLinkSendsAndSaysNothing) {
+    OpenPort();
+    receiver.Script({kAck});
+    link->RequestStop();
+    const int before = receiver.Requests();
+    EXPECT_EQ(link->SendAndWaitAckResult(kRequest.data(), static_cast<int>(kRequest.size())),
+              AckResult::NoAnswer);
+    // Time for a written request to reach the far end, were there one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(receiver.Requests(), before);
+    EXPECT_THAT(ui.Messages(), IsEmpty());
 }
 
 TEST_F(ExchangeTest, SendAndWaitAnswerTakesAckAndNackAndLogsItsText) {
