@@ -142,6 +142,12 @@ void LoaderMode::Reset() {
     m_image.clear();
 }
 
+void LoaderMode::PowerCut() {
+    m_state = State::Off;
+    m_commandMatched = 0;
+    m_text.clear();
+}
+
 LoaderFault LoaderMode::TakeFault(LoaderStep step, int block) {
     const auto it = std::find_if(m_faults.begin(), m_faults.end(), [&](const Injected& fault) {
         return fault.step == step && fault.block == block;

@@ -73,6 +73,9 @@ public:
     void InjectFault(LoaderStep step, LoaderFault fault, int block = 1);
     // Power on: normal operation, nothing received, no faults.
     void Reset();
+    // The power went: download mode or the loader ends half way; what it received stays
+    // readable, and injected faults stay armed.
+    void PowerCut();
 
     const LoaderProgram& Program() const { return m_program; }
     // The bytes of the last image transfer, complete or not.

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
     for (uint8_t id : line.silentIds) {
         receiver.SetReply(id, SimReceiver::Reply::Silent);
     }
+    for (uint8_t id : line.badReplyIds) {
+        receiver.SetBadReply(id, SimReceiver::BadReply::ThenGood);
+    }
     receiver.SetSilent(line.silent);
     if (!receiver.Start(line.options)) {
         std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal: %s\n",

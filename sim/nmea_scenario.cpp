@@ -180,7 +180,14 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
     const double seconds = static_cast<double>(epoch.index) * scenario.periodMs / 1000.0;
     const TrackPoint track = TrackAt(seconds);
     const std::vector<SkySatellite> sky = SkyAt(seconds, scenario.seed);
-    const std::vector<int> used = UsedPrns(sky);
+    std::vector<int> used = UsedPrns(sky);
+    std::erase_if(used, [&](int prn) {
+        const auto satellite = std::find_if(sky.begin(), sky.end(),
+                                            [prn](const SkySatellite& s) { return s.prn == prn; });
+        return satellite->elevationDeg < scenario.elevationMaskDeg;
+    });
+    // A position needs four satellites; with fewer above the mask the receiver reports none.
+    const bool fix = epoch.fix && used.size() >= 4;
     const UtcFields utc = SplitUtc(epoch.utcMs);
     auto due = [&](Sentence type) {
         const int interval = scenario.intervals[static_cast<size_t>(type)];
@@ -189,10 +196,10 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
 
     std::vector<std::string> bodies;
     if (due(Sentence::Gga)) {
-        bodies.push_back(Gga(utc, track, used.size(), epoch.fix));
+        bodies.push_back(Gga(utc, track, used.size(), fix));
     }
     if (due(Sentence::Gsa)) {
-        bodies.push_back(Gsa(used, epoch.fix));
+        bodies.push_back(Gsa(used, fix));
     }
     if (due(Sentence::Gsv)) {
         for (std::string& body : Gsv(sky)) {
@@ -200,13 +207,13 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
         }
     }
     if (due(Sentence::Gll)) {
-        bodies.push_back(Gll(utc, track, epoch.fix));
+        bodies.push_back(Gll(utc, track, fix));
     }
     if (due(Sentence::Rmc)) {
-        bodies.push_back(Rmc(utc, track, epoch.fix));
+        bodies.push_back(Rmc(utc, track, fix));
     }
     if (due(Sentence::Vtg)) {
-        bodies.push_back(Vtg(track, epoch.fix));
+        bodies.push_back(Vtg(track, fix));
     }
     if (due(Sentence::Zda)) {
         bodies.push_back(Zda(utc));

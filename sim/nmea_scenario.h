@@ -11,13 +11,16 @@ namespace orbilux::sim {
 enum class Sentence { Gga, Gsa, Gsv, Gll, Rmc, Vtg, Zda };
 inline constexpr int kSentenceTypes = 7;
 
-// The scenario's fixed parameters: how far apart epochs are, which sentences go out every how
-// many epochs (0 = never), and the seed that places the satellites.
+// The scenario's parameters: how far apart epochs are, which sentences go out every how many
+// epochs (0 = never), the seed that places the satellites, and the elevation mask below which
+// satellites are not used for the fix (GGA's count, GSA).
 struct Scenario {
     uint32_t periodMs = 1000;
     // Indexed by Sentence; GLL is off as on a receiver fresh from the factory.
     std::array<uint8_t, kSentenceTypes> intervals = {1, 1, 1, 0, 1, 1, 1};
     uint32_t seed = 1;
+    // Degrees; the lowest satellites in view are at 5, so the default leaves none out.
+    uint8_t elevationMaskDeg = 5;
 
     friend bool operator==(const Scenario&, const Scenario&) = default;
 };

@@ -13,41 +13,128 @@ using enum AfterAck;
 
 constexpr std::array<int, 7> kRateCodes = {4800, 9600, 19200, 38400, 57600, 115200, 230400};
 
+// Datum and ellipsoid indexes a configuration request may name.
+constexpr uint16_t kLastDatum = 218;
+constexpr uint8_t kFirstEllipsoid = 1;
+constexpr uint8_t kLastEllipsoid = 23;
+
+uint16_t U16(const Payload& p, size_t at) {
+    return static_cast<uint16_t>((p[at] << 8) | p[at + 1]);
+}
+
+uint32_t U32(const Payload& p, size_t at) {
+    return (uint32_t{p[at]} << 24) | (uint32_t{p[at + 1]} << 16) | (uint32_t{p[at + 2]} << 8) |
+           p[at + 3];
+}
+
+void PutU16(Payload& p, uint16_t value) {
+    p.push_back(static_cast<uint8_t>(value >> 8));
+    p.push_back(static_cast<uint8_t>(value));
+}
+
+void PutU32(Payload& p, uint32_t value) {
+    PutU16(p, static_cast<uint16_t>(value >> 16));
+    PutU16(p, static_cast<uint16_t>(value));
+}
+
+// An ellipsoid as the datum fields carry it: a in millimetres, 1/f times 10^9, both exact.
+struct Ellipsoid {
+    uint8_t index;
+    int64_t axisMm;
+    int64_t inverseFlatteningNano;
+};
+
+constexpr Ellipsoid kEllipsoids[] = {
+    {5, 6377397155, 299152812800},   // Bessel 1841
+    {7, 6378249145, 293465000000},   // Clarke 1880
+    {9, 6377298556, 300801700000},   // Everest (Sabah Sarawak)
+    {18, 6378388000, 297000000000},  // International 1924
+    {22, 6378135000, 298260000000},  // WGS 72
+    {23, 6378137000, 298257223563},  // WGS 84
+};
+
+struct KnownDatum {
+    uint16_t index;
+    int16_t deltaX, deltaY, deltaZ;
+    uint8_t ellipsoid;
+};
+
+constexpr KnownDatum kKnownDatums[] = {
+    {0, 0, 0, 0, 23},           {1, -118, -14, 218, 7},   {9, -150, -250, -1, 18},
+    {206, -679, 669, -48, 9},   {207, -148, 507, 685, 5}, {216, 0, 0, 0, 22},
+    {218, -265, 120, -358, 18},
+};
+
 // The first parameter is a choice of `last` + 1 values.
 template <uint8_t last>
 bool FirstAtMost(const Payload& request) {
     return request[1] <= last;
 }
 
-void RestartSearch(const Payload&, ReceiverState& state) {
-    // Any restart loses the fix; the search starts over from the next epoch.
-    state.searchFromEpoch = state.lastEpoch + 1;
+// The attribute byte ends the request: 0 SRAM, 1 SRAM and flash.
+bool AttributeValid(const Payload& request) {
+    return request.back() <= 1;
 }
 
-void NmeaDefaults(const Payload&, ReceiverState& state) {
-    state.scenario.intervals = Scenario{}.intervals;
-    state.nmeaOutput = true;
+bool InFlash(const Payload& request) {
+    return request.back() == 1;
 }
 
-bool RateCodeValid(const Payload& request) {
-    return request[1] <= 1 && LineRateOfCode(request[2]) != 0;
-}
-
-void SerialPort(const Payload& request, ReceiverState& state) {
-    state.requestedLineRate = LineRateOfCode(request[2]);
-    // Kept in flash too: a restart comes back at this rate.
-    if (request.size() > 3 && request[3] == 1) {
-        state.bootRate = state.requestedLineRate;
+// Changes the settings in use and, for attribute 1, those in flash too.
+template <typename Change>
+void Keep(ReceiverState& state, bool inFlash, Change change) {
+    change(state.settings);
+    if (inFlash) {
+        change(state.flash);
     }
 }
 
+void Restart(const Payload&, ReceiverState& state) {
+    RestartSearch(state);
+}
+
+void FactoryDefaults(const Payload&, ReceiverState& state) {
+    // The port settings stay, so the host keeps its line.
+    state.settings = FactorySettings(state.settings.lineRate);
+    state.flash = FactorySettings(state.flash.lineRate);
+}
+
+AfterAck RebootIfAsked(const Payload& request) {
+    return request[1] == 1 ? Reboot : Nothing;
+}
+
+// The firmware update's rate plan sends attribute 2: a change for now, kept nowhere.
+bool SerialPortValid(const Payload& request) {
+    return request[1] <= 1 && LineRateOfCode(request[2]) != 0 && request[3] <= 2;
+}
+
+void SerialPort(const Payload& request, ReceiverState& state) {
+    const int rate = LineRateOfCode(request[2]);
+    Keep(state, InFlash(request), [&](ReceiverSettings& s) { s.lineRate = rate; });
+}
+
+AfterAck SwitchRate(const Payload&) {
+    return SwitchLineRate;
+}
+
 void NmeaIntervals(const Payload& request, ReceiverState& state) {
-    std::copy(request.begin() + 1, request.begin() + 8, state.scenario.intervals.begin());
+    Keep(state, InFlash(request), [&](ReceiverSettings& s) {
+        std::copy(request.begin() + 1, request.begin() + 8, s.intervals.begin());
+    });
+}
+
+// The full request carries an attribute; the host's probe is the short form, type 1 alone.
+bool MessageTypeValid(const Payload& request) {
+    if (request.size() == 2) {
+        return request[1] == 1;
+    }
+    return request[1] <= 2 && AttributeValid(request);
 }
 
 void MessageType(const Payload& request, ReceiverState& state) {
-    // Binary output has no messages yet, so it is as quiet as no output.
-    state.nmeaOutput = request[1] == 1;
+    const bool inFlash = request.size() == 3 && InFlash(request);
+    Keep(state, inFlash,
+         [&](ReceiverSettings& s) { s.output = static_cast<OutputType>(request[1]); });
 }
 
 // Software image download: the one parameter is always 0.
@@ -55,8 +142,46 @@ bool FirstIsZero(const Payload& request) {
     return request[1] == 0;
 }
 
+AfterAck DownloadMode(const Payload&) {
+    return EnterDownloadMode;
+}
+
+void PowerMode(const Payload& request, ReceiverState& state) {
+    state.settings.powerMode = request[1];
+}
+
+bool DatumValid(const Payload& request) {
+    return U16(request, 1) <= kLastDatum && request[3] >= kFirstEllipsoid &&
+           request[3] <= kLastEllipsoid && AttributeValid(request);
+}
+
 void Datum(const Payload& request, ReceiverState& state) {
-    state.datum = static_cast<uint16_t>((request[1] << 8) | request[2]);
+    const DatumSetting datum = {U16(request, 1),
+                                request[3],
+                                static_cast<int16_t>(U16(request, 4)),
+                                static_cast<int16_t>(U16(request, 6)),
+                                static_cast<int16_t>(U16(request, 8)),
+                                U32(request, 10),
+                                U32(request, 14)};
+    Keep(state, InFlash(request), [&](ReceiverSettings& s) { s.datum = datum; });
+}
+
+void DopMask(const Payload& request, ReceiverState& state) {
+    state.settings.dopMode = request[1];
+    std::copy(request.begin() + 2, request.begin() + 5, state.settings.dopLimits.begin());
+}
+
+void ElevationMask(const Payload& request, ReceiverState& state) {
+    state.settings.elevationMaskDeg = request[1];
+}
+
+// Byte 1 is reserved; only the four message kinds of bits 0-3 exist.
+bool BinaryOutputValid(const Payload& request) {
+    return request[1] == 0 && (request[2] & 0xF0) == 0;
+}
+
+void BinaryOutput(const Payload& request, ReceiverState& state) {
+    state.settings.binaryOutput = request[2];
 }
 
 // Kernel 1.2.3, software 1.2.3, revision 2010-11-12.
@@ -77,8 +202,16 @@ Payload CrcReply(const Payload& request, const ReceiverState&) {
 }
 
 Payload DatumReply(const Payload&, const ReceiverState& state) {
-    return {MsgDatum, static_cast<uint8_t>(state.datum >> 8),
-            static_cast<uint8_t>(state.datum & 0xFF)};
+    const DatumSetting& datum = state.settings.datum;
+    Payload reply = {MsgDatum};
+    PutU16(reply, datum.index);
+    reply.push_back(datum.ellipsoid);
+    PutU16(reply, static_cast<uint16_t>(datum.deltaX));
+    PutU16(reply, static_cast<uint16_t>(datum.deltaY));
+    PutU16(reply, static_cast<uint16_t>(datum.deltaZ));
+    PutU32(reply, datum.semiMajorAxis);
+    PutU32(reply, datum.inverseFlattening);
+    return reply;
 }
 
 Payload RegisterReply(const Payload& request, const ReceiverState&) {
@@ -91,23 +224,23 @@ Payload RegisterReply(const Payload& request, const ReceiverState&) {
 
 // clang-format off
 constexpr RequestRow kRequests[] = {
-    // id                     min valid           apply          reply          after the ACK
-    {MsgSystemRestart,          2, FirstAtMost<4>, RestartSearch, nullptr,       Nothing},
-    {MsgQuerySoftwareVersion,   2, FirstAtMost<1>, nullptr,       VersionReply,  Nothing},
-    {MsgQuerySoftwareCrc,       2, FirstAtMost<1>, nullptr,       CrcReply,      Nothing},
-    {MsgSetFactoryDefaults,     2, FirstAtMost<1>, NmeaDefaults,  nullptr,       Nothing},
-    {MsgConfigureSerialPort,    3, RateCodeValid,  SerialPort,    nullptr,       SwitchLineRate},
-    {MsgConfigureNmea,          8, nullptr,        NmeaIntervals, nullptr,       Nothing},
-    {MsgConfigureMessageType,   2, FirstAtMost<2>, MessageType,   nullptr,       Nothing},
-    {MsgSoftwareImageDownload,  2, FirstIsZero,    nullptr,       nullptr,       EnterDownloadMode},
-    {MsgConfigurePowerMode,     2, FirstAtMost<1>, nullptr,       nullptr,       Nothing},
-    {MsgConfigureDatum,         3, nullptr,        Datum,         nullptr,       Nothing},
-    {MsgConfigureDopMask,       5, FirstAtMost<3>, nullptr,       nullptr,       Nothing},
-    {MsgConfigureElevationMask, 2, nullptr,        nullptr,       nullptr,       Nothing},
-    {MsgConfigureBinaryOutput,  3, nullptr,        nullptr,       nullptr,       Nothing},
-    {MsgQueryDatum,             1, nullptr,        nullptr,       DatumReply,    Nothing},
-    {MsgConfigureRegister,      4, nullptr,        nullptr,       nullptr,       Nothing},
-    {MsgGetRegister,            5, nullptr,        nullptr,       RegisterReply, Nothing},
+    // id, exact length, short form's length (0: none), valid, apply, reply, after the ACK
+    {MsgSystemRestart,          15, 0, FirstAtMost<4>,    Restart,         nullptr,       nullptr},
+    {MsgQuerySoftwareVersion,    2, 0, FirstAtMost<1>,    nullptr,         VersionReply,  nullptr},
+    {MsgQuerySoftwareCrc,        2, 0, FirstAtMost<1>,    nullptr,         CrcReply,      nullptr},
+    {MsgSetFactoryDefaults,      2, 0, FirstAtMost<1>,    FactoryDefaults, nullptr,  RebootIfAsked},
+    {MsgConfigureSerialPort,     4, 0, SerialPortValid,   SerialPort,      nullptr,    SwitchRate},
+    {MsgConfigureNmea,           9, 0, AttributeValid,    NmeaIntervals,   nullptr,       nullptr},
+    {MsgConfigureMessageType,    3, 2, MessageTypeValid,  MessageType,     nullptr,       nullptr},
+    {MsgSoftwareImageDownload,   2, 0, FirstIsZero,       nullptr,         nullptr,  DownloadMode},
+    {MsgConfigurePowerMode,      2, 0, FirstAtMost<1>,    PowerMode,       nullptr,       nullptr},
+    {MsgConfigureDatum,         19, 0, DatumValid,        Datum,           nullptr,       nullptr},
+    {MsgConfigureDopMask,        5, 0, FirstAtMost<3>,    DopMask,         nullptr,       nullptr},
+    {MsgConfigureElevationMask,  2, 0, nullptr,           ElevationMask,   nullptr,       nullptr},
+    {MsgConfigureBinaryOutput,   3, 0, BinaryOutputValid, BinaryOutput,    nullptr,       nullptr},
+    {MsgQueryDatum,              1, 0, nullptr,           nullptr,         DatumReply,    nullptr},
+    {MsgConfigureRegister,       4, 0, nullptr,           nullptr,         nullptr,       nullptr},
+    {MsgGetRegister,             5, 0, nullptr,           nullptr,         RegisterReply, nullptr},
 };
 // clang-format on
 
@@ -119,12 +252,51 @@ const RequestRow* FindRequest(uint8_t id) {
 
 }  // namespace
 
+DatumSetting DatumOfIndex(uint16_t index) {
+    const auto known = std::find_if(std::begin(kKnownDatums), std::end(kKnownDatums),
+                                    [index](const KnownDatum& d) { return d.index == index; });
+    if (known == std::end(kKnownDatums)) {
+        return {index};
+    }
+    const auto ellipsoid =
+        std::find_if(std::begin(kEllipsoids), std::end(kEllipsoids),
+                     [known](const Ellipsoid& e) { return e.index == known->ellipsoid; });
+    return {index,
+            known->ellipsoid,
+            known->deltaX,
+            known->deltaY,
+            known->deltaZ,
+            static_cast<uint32_t>(ellipsoid->axisMm - 6'370'000'000),
+            static_cast<uint32_t>((ellipsoid->inverseFlatteningNano - 293'000'000'000) / 100)};
+}
+
+ReceiverSettings FactorySettings(int lineRate) {
+    ReceiverSettings settings;
+    settings.lineRate = lineRate;
+    return settings;
+}
+
+void RestartSearch(ReceiverState& state) {
+    state.searchFromEpoch = state.lastEpoch + 1;
+}
+
+void PowerUp(ReceiverState& state) {
+    state.settings = state.flash;
+    RestartSearch(state);
+}
+
+AfterAck AfterAckOf(const RequestRow& row, const Payload& request) {
+    return row.after == nullptr ? Nothing : row.after(request);
+}
+
 const RequestRow* AcceptedRequest(const Payload& request) {
     if (request.empty()) {
         return nullptr;
     }
     const RequestRow* row = FindRequest(request[0]);
-    if (row == nullptr || request.size() < row->minimumLength ||
+    if (row == nullptr ||
+        (request.size() != row->length &&
+         (row->shortLength == 0 || request.size() != row->shortLength)) ||
         (row->valid != nullptr && !row->valid(request))) {
         return nullptr;
     }

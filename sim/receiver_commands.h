@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,16 +12,54 @@ namespace orbilux::sim {
 
 using Payload = std::vector<uint8_t>;
 
+// What message 0x09 selects. Binary output has no messages yet, so it is as quiet as None.
+enum class OutputType : uint8_t { None = 0, Nmea = 1, Binary = 2 };
+
+// The datum in use as message 0x29 carries it: the index and the parameters that go with it,
+// the axis as (a - 6 370 000 m) in mm and the inverse flattening as (1/f - 293) x 10^7.
+struct DatumSetting {
+    uint16_t index = 0;
+    uint8_t ellipsoid = 0;
+    int16_t deltaX = 0;
+    int16_t deltaY = 0;
+    int16_t deltaZ = 0;
+    uint32_t semiMajorAxis = 0;
+    uint32_t inverseFlattening = 0;
+
+    friend bool operator==(const DatumSetting&, const DatumSetting&) = default;
+};
+
+// The datum `index` with its parameters where the receiver knows them (a few common rows:
+// WGS-84, Adindan Burkina Faso, Ain el Abd Bahrain, Timbalai, Tokyo Japan, WGS 1972, Zanderij);
+// any other index comes with zero parameters.
+DatumSetting DatumOfIndex(uint16_t index);
+
+// What the configuration requests set; the receiver keeps one copy in use and one in flash.
+struct ReceiverSettings {
+    // NMEA intervals in epochs, indexed by Sentence (0 = off).
+    std::array<uint8_t, kSentenceTypes> intervals = Scenario{}.intervals;
+    OutputType output = OutputType::Nmea;
+    DatumSetting datum = DatumOfIndex(0);
+    // Satellites lower than this (degrees) are not used for the fix.
+    uint8_t elevationMaskDeg = Scenario{}.elevationMaskDeg;
+    uint8_t dopMode = 0;                           // 0 off, 1 GDOP, 2 PDOP, 3 HDOP
+    std::array<uint8_t, 3> dopLimits = {0, 0, 0};  // GDOP, PDOP, HDOP
+    uint8_t binaryOutput = 0;                      // enable flags, bits 0-3
+    uint8_t powerMode = 0;                         // 0 normal, 1 power save
+    int lineRate = 9600;
+
+    friend bool operator==(const ReceiverSettings&, const ReceiverSettings&) = default;
+};
+
+// The settings a receiver comes from the factory with, talking at `lineRate`.
+ReceiverSettings FactorySettings(int lineRate);
+
 // What the receiver's requests change and its replies report. The receiver thread owns it.
 struct ReceiverState {
-    uint16_t datum = 0;
-    // The NMEA sentences and their intervals, and whether NMEA goes out at all.
-    Scenario scenario{};
-    bool nmeaOutput = true;
-    // The rate kept in flash, which a restart comes back at.
-    int bootRate = 9600;
-    // The rate an accepted serial-port request asks for; the line takes it once the ACK is out.
-    int requestedLineRate = 0;
+    // In use, and kept in flash: a request with attribute 1 changes both, and a power-up or a
+    // reboot comes back with the flash copy.
+    ReceiverSettings settings{};
+    ReceiverSettings flash{};
     // The last epoch sent, and the first epoch of the current search for a fix.
     int64_t lastEpoch = -1;
     int64_t searchFromEpoch = 0;
@@ -28,21 +67,31 @@ struct ReceiverState {
     friend bool operator==(const ReceiverState&, const ReceiverState&) = default;
 };
 
-// What the receiver does once a request's ACK has gone out.
-enum class AfterAck : uint8_t { Nothing, SwitchLineRate, EnterDownloadMode };
+// A restart: the fix is lost and the search starts over from the next epoch.
+void RestartSearch(ReceiverState& state);
+// Power back on (or a reboot): the flash settings come back and the search starts over.
+void PowerUp(ReceiverState& state);
 
-// One row per request the receiver knows. A request shorter than `minimumLength` (id included)
-// or one `valid` turns down gets a NACK; otherwise `apply` changes the state, the ACK goes out,
-// then `after` happens and, for a query, the frame `reply` builds follows. A new request is one
-// row, plus its fields in ReceiverState.
+// What the receiver does once a request's ACK has gone out.
+enum class AfterAck : uint8_t { Nothing, SwitchLineRate, EnterDownloadMode, Reboot };
+
+// One row per request the receiver knows. A request of another length than `length` (id
+// included; or `shortLength`, when not 0) or one `valid` turns down gets a NACK; otherwise
+// `apply` changes the state, the ACK goes out, then what `after` says happens and, for a query,
+// the frame `reply` builds follows. A new request is one row, plus its fields in
+// ReceiverSettings.
 struct RequestRow {
     uint8_t id = 0;
-    size_t minimumLength = 1;
+    size_t length = 1;
+    size_t shortLength = 0;
     bool (*valid)(const Payload& request) = nullptr;                                 // any values
     void (*apply)(const Payload& request, ReceiverState& state) = nullptr;           // no state
     Payload (*reply)(const Payload& request, const ReceiverState& state) = nullptr;  // ACK only
-    AfterAck after = AfterAck::Nothing;
+    AfterAck (*after)(const Payload& request) = nullptr;                             // Nothing
 };
+
+// What follows the ACK of an accepted request.
+AfterAck AfterAckOf(const RequestRow& row, const Payload& request);
 
 // The row of a request the receiver accepts; nullptr when it refuses the request.
 const RequestRow* AcceptedRequest(const Payload& request);
@@ -50,7 +99,8 @@ const RequestRow* AcceptedRequest(const Payload& request);
 // The requests a receiver of this kind knows; anything else is refused.
 bool IsKnownRequest(uint8_t id);
 
-// Whether a request's body is complete and its values in range; a receiver refuses it otherwise.
+// Whether a request's body has its exact length and its values in range; a receiver refuses it
+// otherwise.
 bool IsValidRequest(const Payload& payload);
 
 // Line rate of a rate code of message 0x05 (0-6), or 0.
@@ -59,7 +109,8 @@ int LineRateOfCode(uint8_t code);
 bool IsReceiverLineRate(int rate);
 
 // The reply message a query gets after its ACK (0x80, 0x81, 0xAE or 0xC0), none for other
-// requests. A register read reports the inverted address as the register's value.
+// requests. A register read reports the inverted address as the register's value; the datum
+// reply carries the datum's parameters, laid out as in 0x29, after its index.
 std::optional<Payload> QueryReply(const Payload& request, const ReceiverState& state);
 
 }  // namespace orbilux::sim

@@ -47,8 +47,9 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
         }
         const bool takesValue = option == "--link" || option == "--baud" || option == "--period" ||
                                 option == "--no-fix" || option == "--nack" ||
-                                option == "--silent-id" || option == "--seed" ||
-                                option == "--loader-reply-delay";
+                                option == "--silent-id" || option == "--no-reply" ||
+                                option == "--bad-reply" || option == "--datum" ||
+                                option == "--seed" || option == "--loader-reply-delay";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -96,10 +97,18 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             } else {
                 line.options.loaderReplyDelayMs = static_cast<uint32_t>(*number);
             }
+        } else if (option == "--datum") {
+            if (!number || *number < 0 || *number > 0xFFFF) {
+                line.error = "--datum must be 0 to 65535";
+            } else {
+                line.options.datum = static_cast<uint16_t>(*number);
+            }
         } else if (!number || *number < 0 || *number > 0xFF) {
             line.error = option + " needs a message id 0-255 (decimal or 0x hex)";
         } else if (option == "--nack") {
             line.nackIds.push_back(static_cast<uint8_t>(*number));
+        } else if (option == "--bad-reply") {
+            line.badReplyIds.push_back(static_cast<uint8_t>(*number));
         } else {
             line.silentIds.push_back(static_cast<uint8_t>(*number));
         }
@@ -110,14 +119,21 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
 std::string SimUsage() {
     return R"(orbilux-sim - a simulated GPS receiver on a pseudo-terminal
 
-Opens a pseudo-terminal and behaves as a receiver module on a serial line: NMEA
-sentences (GGA, GSA, GSV, RMC, VTG, ZDA) from a built-in drive, first without
-and then with a fix, and answers to binary commands. Like a real UART it is
-heard only while the host's line rate equals its own; message 0x05 changes its
-rate. It also takes a firmware update: "$LOADER DOWNLOAD" (or message 0x0B)
-puts it into download mode, it checks and keeps the loader's S-records, talks
-at the loader's rate after the S7 record, answers the image header and every
-block with "OK", and checks the image's sum ("END" twice, or "Error2").
+Opens a pseudo-terminal and behaves as a receiver module on a serial line:
+NMEA sentences (GGA, GSA, GSV, RMC, VTG, ZDA) from a built-in drive, first
+without and then with a fix, and answers to binary commands. Like a real UART
+it is heard only while the host's line rate equals its own; message 0x05
+changes its rate. Each configuration request must have its exact length and
+values in range, or it gets a NACK. The settings act: NMEA intervals (0 off, N
+every N epochs), output type (binary is quiet, as no binary messages exist
+yet), the elevation mask (lower satellites leave GSA), the datum (the datum
+query's reply carries it), factory defaults (with reboot: about 1 s silent,
+then a new search for a fix). Settings sent with attribute 1 (flash) survive a
+power cycle; the others are lost. It also takes a firmware update:
+"$LOADER DOWNLOAD" (or message 0x0B) puts it into download mode, it checks and
+keeps the loader's S-records, talks at the loader's rate after the S7 record,
+answers the image header and every block with "OK", and checks the image's
+sum ("END" twice, or "Error2").
 Point Orbilux at the printed device or at the --link path, for example:
 
     orbilux-sim --link /tmp/gps0 &
@@ -135,7 +151,13 @@ Usage: orbilux-sim [options]
   --no-fix SECONDS  report no fix for this long after start (default 5)
   --seed N          pick another sky (default 1)
   --nack ID         refuse message ID with a NACK (repeatable; 0x09 or 9)
-  --silent-id ID    never answer message ID (repeatable)
+  --no-reply ID     never answer message ID, nor act on it (repeatable);
+                    --silent-id ID is the same
+  --bad-reply ID    answer message ID with its reply frame (a query's reply
+                    message, else the ACK or NACK) first with a wrong
+                    checksum, then good (repeatable)
+  --datum N         the datum in use at start, 0-65535; 219 and up name no row
+                    of the datum table, and the datum query reports them as is
   --silent          send and answer nothing at all, as a dead receiver
   --line-rate-delay take the host's bytes no faster than the line rate carries
                     them (rate / 10 bytes a second), so transfers take line time

@@ -12,7 +12,9 @@ struct SimCommandLine {
     SimOptions options;
     std::string linkPath;
     std::vector<uint8_t> nackIds;
+    // --no-reply (or --silent-id): requests never answered.
     std::vector<uint8_t> silentIds;
+    std::vector<uint8_t> badReplyIds;
     bool silent = false;
     bool help = false;
     // Set when the arguments cannot be used; says why.

@@ -24,6 +24,8 @@ constexpr milliseconds kSplitPause{50};
 constexpr milliseconds kLoaderStartDelay{5};
 // From the loader's last "END" to the new firmware talking.
 constexpr milliseconds kRestartDelay{300};
+// A reboot after factory defaults: the receiver is gone from the line for about a second.
+constexpr milliseconds kRebootTime{1000};
 // Line-rate delay: bytes are taken in slices of this much line time, and lateness up to the
 // catch-up limit is made good (the line carried them meanwhile).
 constexpr int kLineSliceMs = 4;
@@ -52,6 +54,7 @@ void SpoilChecksum(std::string& line) {
 SimReceiver::SimReceiver() {
     for (int id = 0; id < 256; ++id) {
         m_replies[id] = IsKnownRequest(static_cast<uint8_t>(id)) ? Reply::Ack : Reply::Nack;
+        m_badReplies[id] = BadReply::None;
     }
 }
 
@@ -74,10 +77,13 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_options = options;
     m_bytesReceived = 0;
     m_state = ReceiverState{};
-    m_state.scenario.periodMs = options.nmeaPeriodMs;
-    m_state.scenario.seed = options.seed;
-    m_state.nmeaOutput = options.nmeaOutput;
-    m_state.bootRate = options.lineRate;
+    m_state.settings = FactorySettings(options.lineRate);
+    m_state.settings.output = options.nmeaOutput ? OutputType::Nmea : OutputType::None;
+    m_state.settings.datum = DatumOfIndex(options.datum);
+    m_state.flash = m_state.settings;
+    m_powerCutsSeen = m_powerCuts;
+    m_powerCutsDone = m_powerCutsSeen;
+    m_bootUntil = {};
     m_assembler = FrameAssembler{};
     m_random.seed(options.seed);
     m_noFixEpochs = (static_cast<int64_t>(options.noFixSeconds) * 1000 + options.nmeaPeriodMs - 1) /
@@ -90,12 +96,14 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_lineRate = options.lineRate;
     m_nmea = options.nmeaOutput;
     m_stop = false;
+    m_running = true;
     m_thread = std::thread([this] { Run(); });
     return true;
 }
 
 void SimReceiver::Stop() {
     m_stop = true;
+    m_running = false;
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -129,6 +137,10 @@ void SimReceiver::SetReply(uint8_t id, Reply reply) {
     m_replies[id] = reply;
 }
 
+void SimReceiver::SetBadReply(uint8_t id, BadReply bad) {
+    m_badReplies[id] = bad;
+}
+
 void SimReceiver::SetSilent(bool silent) {
     m_silent = silent;
     // Wait out a write that began before the flag changed.
@@ -150,9 +162,14 @@ void SimReceiver::SplitNextFrame() {
 void SimReceiver::Unplug() {
     std::lock_guard lock(m_ptyMutex);
     m_pty.Close();
+    ++m_powerCuts;
 }
 
 bool SimReceiver::Replug() {
+    // Nothing goes out on the new device before the receiver has lost what the cut took.
+    while (m_running && m_powerCutsDone != m_powerCuts) {
+        std::this_thread::sleep_for(milliseconds{1});
+    }
     std::lock_guard lock(m_ptyMutex);
     if (m_pty.IsOpen() || !m_pty.Open()) {
         return false;
@@ -206,6 +223,11 @@ void SimReceiver::Run() {
     auto lastInput = steady_clock::now();
     std::vector<uint8_t> buffer(1024);
     while (!m_stop) {
+        if (const int cuts = m_powerCuts; cuts != m_powerCutsSeen) {
+            m_powerCutsSeen = cuts;
+            PowerOn();
+            m_powerCutsDone = cuts;
+        }
         auto now = steady_clock::now();
         if (now >= start + nextEpoch * period) {
             // Epochs follow the clock; ones missed while busy are skipped, not sent late.
@@ -234,7 +256,7 @@ void SimReceiver::Run() {
             if (m_pty.IsOpen()) {
                 count = m_pty.Read(buffer.data(), maximum, waitMs);
                 // A host at another rate delivers only noise, which the receiver's UART drops.
-                heard = count > 0 && RatesMatch();
+                heard = count > 0 && RatesMatch() && !Booting();
             }
         }
         if (count < 0) {
@@ -269,7 +291,8 @@ void SimReceiver::Run() {
                 std::lock_guard lock(m_framesMutex);
                 m_frames.push_back(payload);
             }
-            if (!m_silent) {
+            // Frames that arrive behind a reboot request find the receiver gone.
+            if (!m_silent && !Booting()) {
                 Handle(payload);
             }
         }
@@ -278,11 +301,21 @@ void SimReceiver::Run() {
 
 void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     m_state.lastEpoch = index;
+    if (Booting()) {
+        // The search for a fix begins once the receiver is up.
+        m_state.searchFromEpoch = index + 1;
+        return;
+    }
     if (m_silent || !m_nmea || InLoader()) {
         return;
     }
+    Scenario scenario;
+    scenario.periodMs = m_options.nmeaPeriodMs;
+    scenario.seed = m_options.seed;
+    scenario.intervals = m_state.settings.intervals;
+    scenario.elevationMaskDeg = m_state.settings.elevationMaskDeg;
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
-    std::vector<std::string> lines = ScenarioSentences(m_state.scenario, epoch);
+    std::vector<std::string> lines = ScenarioSentences(scenario, epoch);
     if (lines.empty()) {
         return;
     }
@@ -305,18 +338,26 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
     PauseBeforeReply();
     const RequestRow* row = AcceptedRequest(payload);
     if (reply == Reply::Nack || row == nullptr) {
-        SendFrame({kNackId, id});
+        SendReply(id, {kNackId, id});
         return;
     }
     // Settings take hold before the ACK, so whoever sees the ACK sees them; the line rate
     // changes only after the ACK has gone out at the old one.
     if (row->apply != nullptr) {
         row->apply(payload, m_state);
-        m_nmea = m_state.nmeaOutput;
+        m_nmea = m_state.settings.output == OutputType::Nmea;
     }
-    SendFrame({kAckId, id});
-    switch (row->after) {
+    if (row->reply != nullptr) {
+        SendFrame({kAckId, id});
+    } else {
+        SendReply(id, {kAckId, id});
+    }
+    switch (AfterAckOf(*row, payload)) {
         case AfterAck::Nothing:
+            break;
+        case AfterAck::Reboot:
+            m_bootUntil = steady_clock::now() + kRebootTime;
+            PowerOn();
             break;
         case AfterAck::EnterDownloadMode: {
             std::lock_guard lock(m_loaderMutex);
@@ -325,13 +366,27 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
         }
         case AfterAck::SwitchLineRate:
             Pause(kRateSwitchDelay);
-            m_lineRate = m_state.requestedLineRate;
+            m_lineRate = m_state.settings.lineRate;
             break;
     }
     if (row->reply != nullptr) {
         PauseBeforeReply();
-        SendFrame(row->reply(payload, m_state));
+        SendReply(id, row->reply(payload, m_state));
     }
+}
+
+void SimReceiver::SendReply(uint8_t id, const std::vector<uint8_t>& payload) {
+    const BadReply bad = m_badReplies[id];
+    if (bad != BadReply::None) {
+        std::vector<uint8_t> spoilt = BuildFrame(payload);
+        // The checksum sits in front of CR LF.
+        spoilt[spoilt.size() - 3] ^= 0xFF;
+        Send(std::move(spoilt), true);
+        if (bad == BadReply::Only) {
+            return;
+        }
+    }
+    SendFrame(payload);
 }
 
 void SimReceiver::SendFrame(const std::vector<uint8_t>& payload) {
@@ -438,12 +493,25 @@ void SimReceiver::Perform(const std::vector<LoaderAction>& actions) {
                 break;
             case LoaderAction::Kind::Restart:
                 Pause(kRestartDelay);
-                m_lineRate = m_state.bootRate;
-                m_state.searchFromEpoch = m_state.lastEpoch + 1;
-                m_assembler = FrameAssembler{};
+                PowerOn();
                 break;
         }
     }
+}
+
+void SimReceiver::PowerOn() {
+    {
+        std::lock_guard lock(m_loaderMutex);
+        m_loader.PowerCut();
+    }
+    PowerUp(m_state);
+    m_assembler = FrameAssembler{};
+    m_lineRate = m_state.settings.lineRate;
+    m_nmea = m_state.settings.output == OutputType::Nmea;
+}
+
+bool SimReceiver::Booting() const {
+    return steady_clock::now() < m_bootUntil;
 }
 
 int SimReceiver::LineBudget(int maximum) {

@@ -35,6 +35,9 @@ struct SimOptions {
     // How long download mode and the loader take before each reply (erasing and writing flash
     // take time), so a reply never comes before the host has cleared its input for it.
     uint32_t loaderReplyDelayMs = 20;
+    // The datum in use at start (and in flash); any index, also one no configuration request
+    // may name (219 and up), which the datum query then reports.
+    uint16_t datum = 0;
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
@@ -43,6 +46,9 @@ struct SimOptions {
 class SimReceiver {
 public:
     enum class Reply : uint8_t { Ack, Nack, Silent };
+    // A reply frame with a wrong checksum: none, one in front of the good reply, or one instead
+    // of it.
+    enum class BadReply : uint8_t { None, ThenGood, Only };
 
     SimReceiver();
     ~SimReceiver();
@@ -68,6 +74,10 @@ public:
     // How the receiver answers request `id` from now on. Known requests start with Ack, unknown
     // ones with Nack. An Ack still turns into a NACK when the request's parameters are invalid.
     void SetReply(uint8_t id, Reply reply);
+    // Spoils the checksum of the reply frame to request `id` (the query's reply message, else the
+    // ACK or NACK) each time the request is answered from now on: ThenGood sends the spoilt copy
+    // and then the good frame, Only just the spoilt copy.
+    void SetBadReply(uint8_t id, BadReply bad);
 
     // A dead receiver: nothing is sent, nothing is answered or acted on (frames are still
     // recorded as received). Takes effect before it returns.
@@ -78,9 +88,11 @@ public:
     void InjectGarbage(int bytes);
     // The next binary frame sent is written in two halves about 50 ms apart.
     void SplitNextFrame();
-    // Closes the pseudo-terminal as if the cable were pulled; the host's reads fail.
+    // Closes the pseudo-terminal as if the cable were pulled; the host's reads fail. The
+    // receiver loses power: settings not kept in flash are gone, as is a firmware update under way.
     void Unplug();
-    // Plugs in again on a new device (the link, if any, is recreated at the same path).
+    // Plugs in again on a new device (the link, if any, is recreated at the same path). The
+    // receiver comes up with its flash settings, at its flash line rate, searching for a fix.
     bool Replug();
 
     // The next time the loader reaches `step` (for Block: block `block`, from 1), it does `fault`
@@ -106,6 +118,8 @@ private:
     // Answers a request as its row in the request table says.
     void Handle(const std::vector<uint8_t>& payload);
     void SendFrame(const std::vector<uint8_t>& payload);
+    // The frame that answers request `id`, spoilt first when a bad reply is injected for it.
+    void SendReply(uint8_t id, const std::vector<uint8_t>& payload);
     void Send(std::vector<uint8_t> bytes, bool frame);
     // Requires m_ptyMutex.
     bool RatesMatch() const;
@@ -116,8 +130,13 @@ private:
     void Perform(const std::vector<LoaderAction>& actions);
     // Line-rate delay: how many bytes to read now; 0 while the line is still busy.
     int LineBudget(int maximum);
+    // Comes back with the flash settings after a power cut, a reboot or a firmware update.
+    void PowerOn();
+    // During a reboot the receiver neither talks nor hears.
+    bool Booting() const;
 
     std::array<std::atomic<Reply>, 256> m_replies;
+    std::array<std::atomic<BadReply>, 256> m_badReplies;
     std::atomic<int> m_lineRate{9600};
     std::atomic<bool> m_nmea{true};
     std::atomic<bool> m_silent{false};
@@ -126,6 +145,10 @@ private:
     std::atomic<bool> m_split{false};
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_bytesReceived{0};
+    std::atomic<bool> m_running{false};
+    // Unplug counts power cuts; the receiver thread acts on each and counts it done.
+    std::atomic<int> m_powerCuts{0};
+    std::atomic<int> m_powerCutsDone{0};
 
     mutable std::mutex m_ptyMutex;
     PseudoTerminal m_pty;    // under m_ptyMutex
@@ -141,11 +164,14 @@ private:
 
     // Owned by the receiver thread once it runs.
     SimOptions m_options;
-    // What requests change; m_nmea publishes its NMEA switch to other threads.
+    // What requests change; m_nmea publishes whether NMEA goes out to other threads.
     ReceiverState m_state;
     FrameAssembler m_assembler;
     std::minstd_rand m_random{1};
     int64_t m_noFixEpochs = 0;
+    int m_powerCutsSeen = 0;
+    // When a reboot ends.
+    std::chrono::steady_clock::time_point m_bootUntil{};
     // Line-rate delay: when the line has carried the bytes taken so far.
     std::chrono::steady_clock::time_point m_lineFree{};
 

@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <set>
 #include <string>
@@ -296,6 +298,64 @@ TEST(NmeaScenario, IntervalsPickTheSentencesOfEachEpoch) {
         Sentences(ScenarioSentences(scenario, Epoch{0, kNewYear2026Ms, true}), "GPGLL").at(0));
     EXPECT_THAT(gll,
                 ElementsAre("GPGLL", ::testing::_, "N", ::testing::_, "E", "000000.000", "A", "A"));
+}
+
+TEST(NmeaScenario, ElevationMaskLeavesLowSatellitesOutOfTheFix) {
+    // Elevation of each satellite in view, and the satellites GSA names, with a given mask.
+    auto elevations = [](const std::vector<std::string>& lines) {
+        std::map<std::string, int> found;
+        for (const std::string& line : Sentences(lines, "GPGSV")) {
+            const std::vector<std::string> f = Fields(line);
+            for (size_t i = 4; i + 1 < f.size(); i += 4) {
+                found[f[i]] = std::stoi(f[i + 1]);
+            }
+        }
+        return found;
+    };
+    auto usedIn = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> used;
+        const std::vector<std::string> gsa = Fields(Sentences(lines, "GPGSA").at(0));
+        for (size_t i = 3; i < 15; ++i) {
+            if (!gsa[i].empty()) {
+                used.push_back(gsa[i]);
+            }
+        }
+        return used;
+    };
+    Scenario scenario;
+    const Epoch epoch{3, kNewYear2026Ms, true};
+    const std::vector<std::string> open = ScenarioSentences(scenario, epoch);
+    const std::map<std::string, int> sky = elevations(open);
+    const std::vector<std::string> allUsed = usedIn(open);
+    std::vector<int> usedElevations;
+    for (const std::string& prn : allUsed) {
+        usedElevations.push_back(sky.at(prn));
+    }
+    std::sort(usedElevations.rbegin(), usedElevations.rend());
+    ASSERT_GE(usedElevations.size(), 5u);
+    // The fourth highest stays in; at least one lower one has to go.
+    scenario.elevationMaskDeg = static_cast<uint8_t>(usedElevations[3]);
+    ASSERT_LT(usedElevations.back(), scenario.elevationMaskDeg) << "the sky has no low satellite";
+
+    const std::vector<std::string> masked = ScenarioSentences(scenario, epoch);
+    EXPECT_EQ(elevations(masked), sky) << "GSV still shows every satellite in view";
+    std::vector<std::string> expected;
+    for (const std::string& prn : allUsed) {
+        if (sky.at(prn) >= scenario.elevationMaskDeg) {
+            expected.push_back(prn);
+        }
+    }
+    EXPECT_EQ(usedIn(masked), expected);
+    const std::vector<std::string> gga = Fields(Sentences(masked, "GPGGA").at(0));
+    EXPECT_EQ(gga[6], "1");
+    EXPECT_EQ(std::stoi(gga[7]), static_cast<int>(expected.size()));
+
+    // Fewer than four above the mask: no position.
+    scenario.elevationMaskDeg = static_cast<uint8_t>(usedElevations[3] + 1);
+    const std::vector<std::string> high = ScenarioSentences(scenario, epoch);
+    EXPECT_EQ(Fields(Sentences(high, "GPGGA").at(0))[6], "0");
+    EXPECT_EQ(Fields(Sentences(high, "GPGSA").at(0))[2], "1");
+    EXPECT_TRUE(usedIn(high).empty());
 }
 
 }  // namespace

@@ -39,6 +39,18 @@ TEST(SimCommandLine, ReadsTheFirmwareOptions) {
     EXPECT_FALSE(ParseSimCommandLine({}).options.lineRateDelay);
 }
 
+TEST(SimCommandLine, ReadsTheReplyFaultsAndTheStartDatum) {
+    const SimCommandLine line = ParseSimCommandLine(
+        {"--no-reply", "0x2D", "--bad-reply", "0x29", "--bad-reply", "8", "--datum", "219"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_THAT(line.silentIds, ElementsAre(0x2D));
+    EXPECT_THAT(line.badReplyIds, ElementsAre(0x29, 0x08));
+    EXPECT_EQ(line.options.datum, 219);
+    EXPECT_EQ(ParseSimCommandLine({"--datum", "65535"}).options.datum, 65535);
+    EXPECT_EQ(ParseSimCommandLine({}).options.datum, 0);
+    EXPECT_TRUE(ParseSimCommandLine({}).badReplyIds.empty());
+}
+
 TEST(SimCommandLine, DefaultsWithoutArguments) {
     const SimCommandLine line = ParseSimCommandLine({});
     EXPECT_EQ(line.error, "");
@@ -62,6 +74,10 @@ TEST(SimCommandLine, RejectsUnusableArguments) {
         {{"--no-fix", "-1"}, "--no-fix"},
         {{"--nack", "0x100"}, "--nack"},
         {{"--silent-id", "0x"}, "--silent-id"},
+        {{"--no-reply", "256"}, "--no-reply"},
+        {{"--bad-reply", "-1"}, "--bad-reply"},
+        {{"--datum", "65536"}, "--datum"},
+        {{"--datum", "Tokyo"}, "--datum"},
         {{"--link"}, "needs a value"},
         {{"--verbose"}, "unknown option '--verbose'"},
     };
@@ -74,9 +90,9 @@ TEST(SimCommandLine, RejectsUnusableArguments) {
 TEST(SimCommandLine, HelpExplainsUseAndOptions) {
     EXPECT_TRUE(ParseSimCommandLine({"--help"}).help);
     const std::string usage = SimUsage();
-    for (const char* option :
-         {"--link", "--baud", "--period", "--no-fix", "--nack", "--silent-id", "--silent", "--seed",
-          "orbilux-cli --port /tmp/gps0 --baud 9600 monitor"}) {
+    for (const char* option : {"--link", "--baud", "--period", "--no-fix", "--nack", "--silent-id",
+                               "--silent", "--seed", "--no-reply", "--bad-reply", "--datum",
+                               "orbilux-cli --port /tmp/gps0 --baud 9600 monitor"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
 }
