@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "protocol/byte_order.h"
+#include "protocol/configuration_messages.h"
+#include "protocol/datum_table.h"
 #include "protocol/message_ids.h"
 
 namespace orbilux::sim {
@@ -19,51 +22,12 @@ constexpr uint8_t kFirstEllipsoid = 1;
 constexpr uint8_t kLastEllipsoid = 23;
 
 uint16_t U16(const Payload& p, size_t at) {
-    return static_cast<uint16_t>((p[at] << 8) | p[at + 1]);
+    return GetBigEndian16(p.data() + at);
 }
 
 uint32_t U32(const Payload& p, size_t at) {
-    return (uint32_t{p[at]} << 24) | (uint32_t{p[at + 1]} << 16) | (uint32_t{p[at + 2]} << 8) |
-           p[at + 3];
+    return GetBigEndian32(p.data() + at);
 }
-
-void PutU16(Payload& p, uint16_t value) {
-    p.push_back(static_cast<uint8_t>(value >> 8));
-    p.push_back(static_cast<uint8_t>(value));
-}
-
-void PutU32(Payload& p, uint32_t value) {
-    PutU16(p, static_cast<uint16_t>(value >> 16));
-    PutU16(p, static_cast<uint16_t>(value));
-}
-
-// An ellipsoid as the datum fields carry it: a in millimetres, 1/f times 10^9, both exact.
-struct Ellipsoid {
-    uint8_t index;
-    int64_t axisMm;
-    int64_t inverseFlatteningNano;
-};
-
-constexpr Ellipsoid kEllipsoids[] = {
-    {5, 6377397155, 299152812800},   // Bessel 1841
-    {7, 6378249145, 293465000000},   // Clarke 1880
-    {9, 6377298556, 300801700000},   // Everest (Sabah Sarawak)
-    {18, 6378388000, 297000000000},  // International 1924
-    {22, 6378135000, 298260000000},  // WGS 72
-    {23, 6378137000, 298257223563},  // WGS 84
-};
-
-struct KnownDatum {
-    uint16_t index;
-    int16_t deltaX, deltaY, deltaZ;
-    uint8_t ellipsoid;
-};
-
-constexpr KnownDatum kKnownDatums[] = {
-    {0, 0, 0, 0, 23},           {1, -118, -14, 218, 7},   {9, -150, -250, -1, 18},
-    {206, -679, 669, -48, 9},   {207, -148, 507, 685, 5}, {216, 0, 0, 0, 22},
-    {218, -265, 120, -358, 18},
-};
 
 // The first parameter is a choice of `last` + 1 values.
 template <uint8_t last>
@@ -202,15 +166,12 @@ Payload CrcReply(const Payload& request, const ReceiverState&) {
 }
 
 Payload DatumReply(const Payload&, const ReceiverState& state) {
-    const DatumSetting& datum = state.settings.datum;
-    Payload reply = {MsgDatum};
-    PutU16(reply, datum.index);
-    reply.push_back(datum.ellipsoid);
-    PutU16(reply, static_cast<uint16_t>(datum.deltaX));
-    PutU16(reply, static_cast<uint16_t>(datum.deltaY));
-    PutU16(reply, static_cast<uint16_t>(datum.deltaZ));
-    PutU32(reply, datum.semiMajorAxis);
-    PutU32(reply, datum.inverseFlattening);
+    const DatumSetting& d = state.settings.datum;
+    // The reply carries the configuration's fields, without its attribute.
+    Payload reply = ConfigureDatumPayload(
+        {d.index, d.ellipsoid, d.deltaX, d.deltaY, d.deltaZ, d.semiMajorAxis, d.inverseFlattening});
+    reply.front() = MsgDatum;
+    reply.pop_back();
     return reply;
 }
 
@@ -253,23 +214,13 @@ const RequestRow* FindRequest(uint8_t id) {
 }  // namespace
 
 DatumSetting DatumOfIndex(uint16_t index) {
-    const auto known = std::find_if(std::begin(kKnownDatums), std::end(kKnownDatums),
-                                    [index](const KnownDatum& d) { return d.index == index; });
-    if (known == std::end(kKnownDatums)) {
+    const auto config = DatumConfigOf(index, AttributeSram);
+    if (!config) {
         return {index};
     }
-    const auto ellipsoid =
-        std::find_if(std::begin(kEllipsoids), std::end(kEllipsoids),
-                     [known](const Ellipsoid& e) { return e.index == known->ellipsoid; });
-    return {index,
-            known->ellipsoid,
-            known->deltaX,
-            known->deltaY,
-            known->deltaZ,
-            static_cast<uint32_t>(ellipsoid->axisMm - 6'370'000'000),
-            static_cast<uint32_t>((ellipsoid->inverseFlatteningNano - 293'000'000'000) / 100)};
+    return {index,          config->ellipsoidIndex, config->deltaX,           config->deltaY,
+            config->deltaZ, config->semiMajorAxis,  config->inverseFlattening};
 }
-
 ReceiverSettings FactorySettings(int lineRate) {
     ReceiverSettings settings;
     settings.lineRate = lineRate;

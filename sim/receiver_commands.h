@@ -29,9 +29,8 @@ struct DatumSetting {
     friend bool operator==(const DatumSetting&, const DatumSetting&) = default;
 };
 
-// The datum `index` with its parameters where the receiver knows them (a few common rows:
-// WGS-84, Adindan Burkina Faso, Ain el Abd Bahrain, Timbalai, Tokyo Japan, WGS 1972, Zanderij);
-// any other index comes with zero parameters.
+// The datum `index` with its parameters from the datum table; an index past the table comes
+// with zero parameters.
 DatumSetting DatumOfIndex(uint16_t index);
 
 // What the configuration requests set; the receiver keeps one copy in use and one in flash.

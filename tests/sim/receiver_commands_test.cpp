@@ -124,20 +124,20 @@ TEST(ReceiverCommands, QueriesGetTheirReplyMessages) {
     EXPECT_FALSE(QueryReply({0x2D, 0x00}, state).has_value());
 }
 
-TEST(ReceiverCommands, KnownDatumsCarryExactParameters) {
+TEST(ReceiverCommands, DatumsCarryTheTablesExactParameters) {
     struct Case {
         uint16_t index;
         DatumSetting datum;
     };
     const Case cases[] = {
-        {0, {0, 23, 0, 0, 0, 8137000, 52572235}},            // WGS 84
-        {1, {1, 7, -118, -14, 218, 8249145, 4650000}},       // Clarke 1880
-        {9, {9, 18, -150, -250, -1, 8388000, 40000000}},     // International 1924
-        {206, {206, 9, -679, 669, -48, 7298556, 78017000}},  // Everest (Sabah Sarawak)
-        {207, {207, 5, -148, 507, 685, 7397155, 61528128}},  // Bessel 1841
-        {216, {216, 22, 0, 0, 0, 8135000, 52600000}},        // WGS 72
-        {100, {100, 0, 0, 0, 0, 0, 0}},                      // not built in: index alone
-        {219, {219, 0, 0, 0, 0, 0, 0}},                      // no row at all
+        {0, {0, 23, 0, 0, 0, 8137000, 52572235}},              // WGS 84
+        {1, {1, 7, -118, -14, 218, 8249145, 4650000}},         // Clarke 1880
+        {9, {9, 18, -150, -250, -1, 8388000, 40000000}},       // International 1924
+        {206, {206, 9, -679, 669, -48, 7298556, 78017000}},    // Everest (Sabah Sarawak)
+        {207, {207, 5, -148, 507, 685, 7397155, 61528128}},    // Bessel 1841
+        {216, {216, 22, 0, 0, 0, 8135000, 52600000}},          // WGS 72
+        {218, {218, 18, -265, 120, -358, 8388000, 40000000}},  // the last row
+        {219, {219, 0, 0, 0, 0, 0, 0}},                        // no row at all
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(DatumOfIndex(c.index) == c.datum) << c.index;
