@@ -73,41 +73,41 @@ TEST_F(CliTest, RefusedArgumentsNameTheCommandAndShowItsUsage) {
     struct Case {
         std::vector<std::string> args;
         std::string err;
+        // The command's usage lines that follow the message, if any.
+        std::string usage;
     };
     const std::string badPort =
         "orbilux-cli: 'COM0' is no port: give COM1-COM100, a number 1-100 or a device path.\n";
     const Case cases[] = {
-        {At("9600", {"monitor", "--loud"}),
-         std::string("orbilux-cli: monitor does not take '--loud'.\n") + kMonitorUsage},
+        {At("9600", {"monitor", "--loud"}), "orbilux-cli: monitor does not take '--loud'.\n",
+         kMonitorUsage},
         {At("9600", {"monitor", "--seconds"}),
-         std::string("orbilux-cli: monitor does not take '--seconds' without N.\n") +
-             kMonitorUsage},
+         "orbilux-cli: monitor does not take '--seconds' without N.\n", kMonitorUsage},
         // A value never starts with "--": the forgotten one does not swallow the next option.
         {At("9600", {"monitor", "--seconds", "--status"}),
-         std::string("orbilux-cli: monitor does not take '--seconds' without N.\n") +
-             kMonitorUsage},
+         "orbilux-cli: monitor does not take '--seconds' without N.\n", kMonitorUsage},
         {At("9600", {"restart", "hot", "--lat", "5"}),
-         std::string("orbilux-cli: restart hot does not take '--lat'.\n") + kRestartUsage},
+         "orbilux-cli: restart hot does not take '--lat'.\n", kRestartUsage},
         {At("9600", {"restart", "cold", "--utc", "noon"}),
-         std::string("orbilux-cli: restart cold does not take '--utc noon'.\n") + kRestartUsage},
-        {At("9600", {"restart", "warm", "hot"}),
-         std::string("orbilux-cli: restart warm does not take 'hot'.\n") + kRestartUsage},
+         "orbilux-cli: restart cold does not take '--utc noon'.\n", kRestartUsage},
+        {At("9600", {"restart", "warm", "hot"}), "orbilux-cli: restart warm does not take 'hot'.\n",
+         kRestartUsage},
         // The form comes first; global options before it do not count.
         {At("9600", {"restart", "--utc", "2009-05-06T07:08:09", "hot"}),
-         std::string("orbilux-cli: restart needs hot, warm or cold.\n") + kRestartUsage},
+         "orbilux-cli: restart needs hot, warm or cold.\n", kRestartUsage},
         {{"restart", "--baud", "9600", "warm", "--alt"},
-         std::string("orbilux-cli: restart warm does not take '--alt' without M.\n") +
-             kRestartUsage},
+         "orbilux-cli: restart warm does not take '--alt' without M.\n",
+         kRestartUsage},
         {At("9600", {"firmware", "--loader", "loader.srec"}),
-         "orbilux-cli: firmware needs the image file.\n  firmware IMAGE [--loader FILE]\n"},
+         "orbilux-cli: firmware needs the image file.\n", "  firmware IMAGE [--loader FILE]\n"},
         // A bad global option is reported first, wherever it stands.
-        {{"probe", "now", "--port", "COM0"}, badPort},
-        {{"restart", "lukewarm", "--port", "COM0"}, badPort},
+        {{"probe", "now", "--port", "COM0"}, badPort, ""},
+        {{"restart", "lukewarm", "--port", "COM0"}, badPort, ""},
     };
     for (const auto& c : cases) {
         const CliRun run = Cli(c.args);
         EXPECT_EQ(run.status, 1) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(run.err, c.err) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err + c.usage) << ::testing::PrintToString(c.args);
         EXPECT_EQ(run.out, "") << ::testing::PrintToString(c.args);
     }
     EXPECT_EQ(sim.BytesReceived(), 0);
