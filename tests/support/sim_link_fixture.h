@@ -34,10 +34,11 @@ public:
 };
 
 // A link controller connected to the simulated receiver, with the link clock running kSpeedUp
-// times faster so the 10 s limits take half a second.
+// times faster so the 10 s limits take a second. No faster: the host's pauses before it changes
+// its rate must leave the simulator, on a loaded machine, time to read what was sent before.
 class SimLinkFixture : public ::testing::Test {
 protected:
-    static constexpr double kSpeedUp = 20.0;
+    static constexpr double kSpeedUp = 10.0;
     static constexpr int kSlot = 78;
 
     void SetUp() override { SetClock(&m_clock); }
