@@ -15,31 +15,31 @@ bool IsHelp(const std::string& arg) {
     return arg == "--help" || arg == "-h";
 }
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::string& name) {
+const OptionSyntax* FindOption(const std::vector<OptionSyntax>& options, const std::string& name) {
     const auto found =
         std::find_if(options.begin(), options.end(),
-                     [&name](const OptionSpec& option) { return option.name == name; });
+                     [&name](const OptionSyntax& option) { return option.name == name; });
     return found == options.end() ? nullptr : &*found;
 }
 
-bool HasForms(const ArgumentSpec& spec) {
-    return !spec.words.empty() && !spec.words.front().forms.empty();
+bool HasForms(const CommandSyntax& syntax) {
+    return !syntax.words.empty() && !syntax.words.front().forms.empty();
 }
 
 // The form given, or "" while none is (or the command has none).
-std::string FormOf(const ArgumentSpec& spec, const Arguments& args) {
-    return HasForms(spec) && !args.Words().empty() ? args.Words().front() : std::string();
+std::string FormOf(const CommandSyntax& syntax, const Arguments& args) {
+    return HasForms(syntax) && !args.Words().empty() ? args.Words().front() : std::string();
 }
 
-bool IsFormOf(const ArgumentSpec& spec, const std::string& arg) {
-    const auto& forms = spec.words.front().forms;
+bool IsFormOf(const CommandSyntax& syntax, const std::string& arg) {
+    const auto& forms = syntax.words.front().forms;
     return std::find(forms.begin(), forms.end(), arg) != forms.end();
 }
 
 // "[--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG]" for the options `form` takes.
-std::string OptionsSynopsis(const ArgumentSpec& spec, const std::string& form) {
+std::string OptionsSynopsis(const CommandSyntax& syntax, const std::string& form) {
     std::string text;
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionSyntax& option : syntax.options) {
         if (option.form.empty() || option.form == form) {
             text += " [" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
         }
@@ -59,23 +59,24 @@ void Arguments::AddOption(const std::string& option, const std::string& value) {
     m_options.emplace_back(option, value);
 }
 
-std::string FormName(const std::string& command, const ArgumentSpec& spec, const Arguments& args) {
-    const std::string form = FormOf(spec, args);
+std::string FormName(const std::string& command, const CommandSyntax& syntax,
+                     const Arguments& args) {
+    const std::string form = FormOf(syntax, args);
     return form.empty() ? command : command + " " + form;
 }
 
-std::vector<std::string> SynopsisLines(const std::string& command, const ArgumentSpec& spec) {
+std::vector<std::string> SynopsisLines(const std::string& command, const CommandSyntax& syntax) {
     std::string words;
-    for (size_t i = HasForms(spec) ? 1 : 0; i < spec.words.size(); ++i) {
-        words += " " + spec.words[i].name;
+    for (size_t i = HasForms(syntax) ? 1 : 0; i < syntax.words.size(); ++i) {
+        words += " " + syntax.words[i].name;
     }
-    if (!HasForms(spec)) {
-        return {command + words + OptionsSynopsis(spec, "")};
+    if (!HasForms(syntax)) {
+        return {command + words + OptionsSynopsis(syntax, "")};
     }
     // Forms that take the same options share a line, in the order the forms are listed.
     std::vector<std::pair<std::string, std::string>> lines;  // forms, options
-    for (const std::string& form : spec.words.front().forms) {
-        const std::string options = OptionsSynopsis(spec, form);
+    for (const std::string& form : syntax.words.front().forms) {
+        const std::string options = OptionsSynopsis(syntax, form);
         const auto same = std::find_if(lines.begin(), lines.end(), [&options](const auto& line) {
             return line.second == options;
         });
@@ -93,8 +94,8 @@ std::vector<std::string> SynopsisLines(const std::string& command, const Argumen
 }
 
 std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& args,
-                                              const std::vector<OptionSpec>& global,
-                                              const CommandSpecs& specOf, CommandLine& line) {
+                                              const std::vector<OptionSyntax>& global,
+                                              const CommandSyntaxes& syntaxOf, CommandLine& line) {
     using Kind = ArgumentError::Kind;
     std::optional<ArgumentError> refused;  // the command's first error, reported at the end
     bool firstOfCommand = true;
@@ -105,7 +106,7 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
             line.help = true;
             return std::nullopt;
         }
-        if (const OptionSpec* option = FindOption(global, arg)) {
+        if (const OptionSyntax* option = FindOption(global, arg)) {
             if (!option->value.empty() && !valueFollows) {
                 return ArgumentError{
                     .kind = Kind::NoValue, .arg = arg, .global = true, .value = option->value};
@@ -116,34 +117,34 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
             }
             continue;
         }
-        if (!line.spec) {
-            line.spec = IsOption(arg) ? nullptr : specOf(arg);
-            if (!line.spec) {
+        if (!line.syntax) {
+            line.syntax = IsOption(arg) ? nullptr : syntaxOf(arg);
+            if (!line.syntax) {
                 return ArgumentError{.kind = Kind::Unknown, .arg = arg};
             }
             line.command = arg;
             continue;
         }
-        const ArgumentSpec& spec = *line.spec;
+        const CommandSyntax& syntax = *line.syntax;
         const bool first = std::exchange(firstOfCommand, false);
         // After a refusal only the global options still count.
         if (refused) {
             continue;
         }
-        if (first && HasForms(spec) && (IsOption(arg) || !IsFormOf(spec, arg))) {
-            refused = {.kind = Kind::Missing, .arg = arg, .word = &spec.words.front()};
+        if (first && HasForms(syntax) && (IsOption(arg) || !IsFormOf(syntax, arg))) {
+            refused = {.kind = Kind::Missing, .arg = arg, .word = &syntax.words.front()};
             continue;
         }
         if (!IsOption(arg)) {
-            if (line.args.Words().size() == spec.words.size()) {
+            if (line.args.Words().size() == syntax.words.size()) {
                 refused = {.kind = Kind::NotTaken, .arg = arg};
             } else {
                 line.args.AddWord(arg);
             }
             continue;
         }
-        const OptionSpec* option = FindOption(spec.options, arg);
-        if (!option || (!option->form.empty() && option->form != FormOf(spec, line.args))) {
+        const OptionSyntax* option = FindOption(syntax.options, arg);
+        if (!option || (!option->form.empty() && option->form != FormOf(syntax, line.args))) {
             refused = {.kind = Kind::NotTaken, .arg = arg};
         } else if (option->value.empty()) {
             line.args.AddOption(arg, {});
@@ -156,8 +157,8 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
     if (refused) {
         return refused;
     }
-    if (line.spec && line.args.Words().size() < line.spec->words.size()) {
-        const WordSpec& missing = line.spec->words[line.args.Words().size()];
+    if (line.syntax && line.args.Words().size() < line.syntax->words.size()) {
+        const WordSyntax& missing = line.syntax->words[line.args.Words().size()];
         return ArgumentError{.kind = Kind::Missing, .word = &missing};
     }
     return std::nullopt;

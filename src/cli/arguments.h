@@ -10,7 +10,7 @@ namespace orbilux::cli {
 
 // One option: a flag ("--status") or an option followed by its value ("--seconds N"). Values never
 // start with "--", so a forgotten value never swallows the next option.
-struct OptionSpec {
+struct OptionSyntax {
     std::string name{};
     // The value's name in the synopsis ("N"); empty for a flag.
     std::string value{};
@@ -21,7 +21,7 @@ struct OptionSpec {
 };
 
 // One word after the command; every word must be given.
-struct WordSpec {
+struct WordSyntax {
     // Its name in the synopsis ("IMAGE").
     std::string name{};
     // What the command needs without it: "firmware needs the image file."
@@ -31,9 +31,9 @@ struct WordSpec {
 };
 
 // What a command takes; its synopsis is printed from this too.
-struct ArgumentSpec {
-    std::vector<OptionSpec> options{};
-    std::vector<WordSpec> words{};
+struct CommandSyntax {
+    std::vector<OptionSyntax> options{};
+    std::vector<WordSyntax> words{};
 };
 
 // A command's arguments as given. A repeated option counts with its last value.
@@ -52,15 +52,16 @@ private:
 };
 
 // "restart hot" once the form is given, else "restart": who refuses an argument.
-std::string FormName(const std::string& command, const ArgumentSpec& spec, const Arguments& args);
+std::string FormName(const std::string& command, const CommandSyntax& syntax,
+                     const Arguments& args);
 
 // The synopsis lines of a command, one per set of forms that take the same options:
 // "restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]", "restart warm [--utc ...] [--lat DEG] ...".
-std::vector<std::string> SynopsisLines(const std::string& command, const ArgumentSpec& spec);
+std::vector<std::string> SynopsisLines(const std::string& command, const CommandSyntax& syntax);
 
 struct CommandLine {
     std::string command;  // empty: none given
-    const ArgumentSpec* spec = nullptr;
+    const CommandSyntax* syntax = nullptr;
     Arguments args;
     // --help or -h: the command's own help once a command was named, else the program's.
     bool help = false;
@@ -76,18 +77,18 @@ struct ArgumentError {
     };
     Kind kind{};
     std::string arg{};
-    bool global = false;             // the option is a global one
-    std::string value{};             // NoValue: the value's name
-    const WordSpec* word = nullptr;  // Missing: the word
+    bool global = false;               // the option is a global one
+    std::string value{};               // NoValue: the value's name
+    const WordSyntax* word = nullptr;  // Missing: the word
 };
 
 // The one parser of orbilux-cli: the global options anywhere, the first other word as the command
-// (`specOf` gives its spec, nullptr when there is none), the rest by that spec. Errors in the
+// (`syntaxOf` gives its syntax, nullptr when there is none), the rest by that syntax. Errors in the
 // global options stop at once; the command's own wait until every global option is read, so a bad
 // port is reported first wherever it stands.
-using CommandSpecs = std::function<const ArgumentSpec*(const std::string&)>;
+using CommandSyntaxes = std::function<const CommandSyntax*(const std::string&)>;
 std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& args,
-                                              const std::vector<OptionSpec>& global,
-                                              const CommandSpecs& specOf, CommandLine& line);
+                                              const std::vector<OptionSyntax>& global,
+                                              const CommandSyntaxes& syntaxOf, CommandLine& line);
 
 }  // namespace orbilux::cli

@@ -81,8 +81,8 @@ std::string Refusal(const CliCommand& command, const Arguments& args, const std:
 }
 
 std::string NotTaken(const CliCommand& command, const Arguments& args, const std::string& what) {
-    const ArgumentSpec& spec = command.arguments;
-    if (spec.options.empty() && spec.words.empty()) {
+    const CommandSyntax& syntax = command.arguments;
+    if (syntax.options.empty() && syntax.words.empty()) {
         return "orbilux-cli: " + command.name + " takes no arguments.\n";
     }
     return Refusal(command, args, "does not take '" + what + "'");
@@ -133,7 +133,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     CliContext context{settings, ui, link, link.PortNumber(), link.BaudIndex(), {}, {}, stop, err};
     // Every command takes these, before or after its name: "probe --port COM3" reads naturally.
-    const std::vector<OptionSpec> global = {
+    const std::vector<OptionSyntax> global = {
         {.name = "--port",
          .value = "PORT",
          .take = [&context](const std::string& value) { return TakePort(value, context); }},

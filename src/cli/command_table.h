@@ -15,7 +15,7 @@ struct CliCommand {
     // What it does, for --help; wrapped when printed.
     std::string help{};
     // What it takes; its synopsis is printed from this.
-    ArgumentSpec arguments{};
+    CommandSyntax arguments{};
     // Runs it with the parsed arguments in the context; returns the exit status.
     int (*run)(CliContext&) = nullptr;
 };

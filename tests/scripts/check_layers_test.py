@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
 """The layer check finds each kind of wrong include and lets the right ones pass."""
 
-import importlib.util
 import os
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, os.pardir, os.pardir, "scripts", "check_layers.py")
-spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+# The script under test is imported from its own folder, leaving no cache behind.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(HERE, os.pardir, os.pardir, "scripts"))
+import check_layers  # noqa: E402
 
 # (file, include line, the words of the broken rule or None when the include is fine)
 CASES = [
