@@ -22,6 +22,15 @@ const OptionSyntax* FindOption(const std::vector<OptionSyntax>& options, const s
     return found == options.end() ? nullptr : &*found;
 }
 
+// The option `name` as `form` takes it; nullptr when that form takes none.
+const OptionSyntax* FindOptionOfForm(const std::vector<OptionSyntax>& options,
+                                     const std::string& name, const std::string& form) {
+    const auto found = std::find_if(options.begin(), options.end(), [&](const OptionSyntax& o) {
+        return o.name == name && (o.form.empty() || o.form == form);
+    });
+    return found == options.end() ? nullptr : &*found;
+}
+
 bool HasForms(const CommandSyntax& syntax) {
     return !syntax.words.empty() && !syntax.words.front().forms.empty();
 }
@@ -36,12 +45,34 @@ bool IsFormOf(const CommandSyntax& syntax, const std::string& arg) {
     return std::find(forms.begin(), forms.end(), arg) != forms.end();
 }
 
+// The words `form` takes after the form word (all words when the command has no forms).
+std::vector<const WordSyntax*> WordsOf(const CommandSyntax& syntax, const std::string& form) {
+    std::vector<const WordSyntax*> words;
+    for (size_t i = HasForms(syntax) ? 1 : 0; i < syntax.words.size(); ++i) {
+        if (syntax.words[i].form.empty() || syntax.words[i].form == form) {
+            words.push_back(&syntax.words[i]);
+        }
+    }
+    return words;
+}
+
+// " INDEX|NAME": the names of the words `form` takes.
+std::string WordsSynopsis(const CommandSyntax& syntax, const std::string& form) {
+    std::string text;
+    for (const WordSyntax* word : WordsOf(syntax, form)) {
+        text += " " + word->name;
+    }
+    return text;
+}
+
 // "[--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG]" for the options `form` takes.
 std::string OptionsSynopsis(const CommandSyntax& syntax, const std::string& form) {
     std::string text;
     for (const OptionSyntax& option : syntax.options) {
         if (option.form.empty() || option.form == form) {
-            text += " [" + option.name + (option.value.empty() ? "" : " " + option.value) + "]";
+            const std::string usage =
+                option.name + (option.value.empty() ? "" : " " + option.value);
+            text += option.required ? " " + usage : " [" + usage + "]";
         }
     }
     return text;
@@ -66,29 +97,24 @@ std::string FormName(const std::string& command, const CommandSyntax& syntax,
 }
 
 std::vector<std::string> SynopsisLines(const std::string& command, const CommandSyntax& syntax) {
-    std::string words;
-    for (size_t i = HasForms(syntax) ? 1 : 0; i < syntax.words.size(); ++i) {
-        words += " " + syntax.words[i].name;
-    }
     if (!HasForms(syntax)) {
-        return {command + words + OptionsSynopsis(syntax, "")};
+        return {command + WordsSynopsis(syntax, "") + OptionsSynopsis(syntax, "")};
     }
-    // Forms that take the same options share a line, in the order the forms are listed.
-    std::vector<std::pair<std::string, std::string>> lines;  // forms, options
+    // Forms that take the same words and options share a line, in the order the forms are listed.
+    std::vector<std::pair<std::string, std::string>> lines;  // forms, what follows them
     for (const std::string& form : syntax.words.front().forms) {
-        const std::string options = OptionsSynopsis(syntax, form);
-        const auto same = std::find_if(lines.begin(), lines.end(), [&options](const auto& line) {
-            return line.second == options;
-        });
+        const std::string rest = WordsSynopsis(syntax, form) + OptionsSynopsis(syntax, form);
+        const auto same = std::find_if(lines.begin(), lines.end(),
+                                       [&rest](const auto& line) { return line.second == rest; });
         if (same == lines.end()) {
-            lines.emplace_back(form, options);
+            lines.emplace_back(form, rest);
         } else {
             same->first += "|" + form;
         }
     }
     std::vector<std::string> synopsis;
-    for (const auto& [forms, options] : lines) {
-        synopsis.push_back(command + " " + forms + words + options);
+    for (const auto& [forms, rest] : lines) {
+        synopsis.push_back(command + " " + forms + rest);
     }
     return synopsis;
 }
@@ -135,16 +161,19 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
             refused = {.kind = Kind::Missing, .arg = arg, .word = &syntax.words.front()};
             continue;
         }
+        const std::string form = FormOf(syntax, line.args);
         if (!IsOption(arg)) {
-            if (line.args.Words().size() == syntax.words.size()) {
+            // The form word itself, then the words that form takes.
+            const size_t taken = WordsOf(syntax, form).size() + (HasForms(syntax) ? 1 : 0);
+            if (line.args.Words().size() == taken) {
                 refused = {.kind = Kind::NotTaken, .arg = arg};
             } else {
                 line.args.AddWord(arg);
             }
             continue;
         }
-        const OptionSyntax* option = FindOption(syntax.options, arg);
-        if (!option || (!option->form.empty() && option->form != FormOf(syntax, line.args))) {
+        const OptionSyntax* option = FindOptionOfForm(syntax.options, arg, form);
+        if (!option) {
             refused = {.kind = Kind::NotTaken, .arg = arg};
         } else if (option->value.empty()) {
             line.args.AddOption(arg, {});
@@ -157,9 +186,17 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
     if (refused) {
         return refused;
     }
-    if (line.syntax && line.args.Words().size() < line.syntax->words.size()) {
-        const WordSyntax& missing = line.syntax->words[line.args.Words().size()];
-        return ArgumentError{.kind = Kind::Missing, .word = &missing};
+    if (line.syntax) {
+        const CommandSyntax& syntax = *line.syntax;
+        const size_t given = line.args.Words().size();
+        if (HasForms(syntax) && given == 0) {
+            return ArgumentError{.kind = Kind::Missing, .word = &syntax.words.front()};
+        }
+        const auto words = WordsOf(syntax, FormOf(syntax, line.args));
+        const size_t taken = given - (HasForms(syntax) ? 1 : 0);
+        if (taken < words.size()) {
+            return ArgumentError{.kind = Kind::Missing, .word = words[taken]};
+        }
     }
     return std::nullopt;
 }

@@ -9,13 +9,16 @@
 namespace orbilux::cli {
 
 // One option: a flag ("--status") or an option followed by its value ("--seconds N"). Values never
-// start with "--", so a forgotten value never swallows the next option.
+// start with "--", so a forgotten value never swallows the next option. Several forms may take
+// an option of the same name: one row per form.
 struct OptionSyntax {
     std::string name{};
     // The value's name in the synopsis ("N"); empty for a flag.
     std::string value{};
     // Only this form of the command takes it ("warm": restart warm); empty: every form.
     std::string form{};
+    // Shown without brackets in the synopsis; the command itself refuses to run without it.
+    bool required = false;
     // Takes the value as it is read; false after saying what is wrong with it (global options).
     std::function<bool(const std::string&)> take{};
 };
@@ -28,6 +31,8 @@ struct WordSyntax {
     std::string needs{};
     // Not empty: the word names the command's form, comes first and is one of these.
     std::vector<std::string> forms{};
+    // Only this form of the command takes it ("datum": config datum INDEX); empty: every form.
+    std::string form{};
 };
 
 // What a command takes; its synopsis is printed from this too.

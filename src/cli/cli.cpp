@@ -122,6 +122,15 @@ int RefuseArgument(CliContext& context, const std::string& what) {
     return kExitUsage;
 }
 
+int RefuseWith(CliContext& context, const std::string& clause) {
+    context.err << Refusal(*context.command, context.args, clause);
+    return kExitUsage;
+}
+
+int RefuseValue(CliContext& context, const std::string& what, const std::string& advice) {
+    return RefuseWith(context, "refuses '" + what + "': " + advice);
+}
+
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const std::atomic<bool>& stop) {
     IniSettingsStore settings(IniSettingsStore::DefaultPath());

@@ -11,6 +11,7 @@
 #include "cli/console_user_interface.h"
 #include "link/link_controller.h"
 #include "link/settings_store.h"
+#include "protocol/configuration_commands.h"
 
 namespace orbilux::cli {
 
@@ -32,11 +33,19 @@ struct CliContext {
 // Says that the command does not take `what` (an argument it was given) and shows its usage;
 // returns kExitUsage.
 int RefuseArgument(CliContext& context, const std::string& what);
+// "orbilux-cli: config nmea `clause`." and the command's usage; returns kExitUsage.
+int RefuseWith(CliContext& context, const std::string& clause);
+// "orbilux-cli: config nmea refuses '--gga 256': `advice`." and the usage; returns kExitUsage.
+int RefuseValue(CliContext& context, const std::string& what, const std::string& advice);
 
 int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);
 int RunRestart(CliContext& context);
 int RunFirmware(CliContext& context);
+int RunConfig(CliContext& context);
+int RunQuery(CliContext& context);
+int RunDatums(CliContext& context);
+int RunDownload(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
@@ -47,6 +56,10 @@ enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
 CommandEnd RunLinkCommand(CliContext& context, const std::function<bool()>& start);
 // The exit status of `end`; `finished` is the command's own status when it ran to its end.
 int ExitStatusOf(CommandEnd end, int finished);
+// A configuration or query through RunLinkCommand: `start` begins the core command with its
+// `done`. Exit 0 done, 2 refused (NACK), 3 no answer; the Binary page's rows go to standard
+// output through the console.
+int RunReceiverCommand(CliContext& context, const std::function<bool(CommandDone)>& start);
 
 // While it lives, Ctrl-C (the stop flag) stops the link at once: every wait ends and nothing
 // more is written to the receiver, whichever command runs.

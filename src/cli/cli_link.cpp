@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -64,6 +65,24 @@ int ExitStatusOf(CommandEnd end, int finished) {
             break;
     }
     return kExitFailure;
+}
+
+int RunReceiverCommand(CliContext& context, const std::function<bool(CommandDone)>& start) {
+    std::atomic<int> ended{-1};
+    const CommandDone done = [&ended](orbilux::CommandEnd end) { ended = static_cast<int>(end); };
+    const CommandEnd run = RunLinkCommand(context, [&] { return start(done); });
+    if (run != CommandEnd::Finished || ended < 0) {
+        return ExitStatusOf(run, kExitFailure);
+    }
+    switch (static_cast<orbilux::CommandEnd>(ended.load())) {
+        case orbilux::CommandEnd::Done:
+            return kExitOk;
+        case orbilux::CommandEnd::Refused:
+            return kExitNack;
+        case orbilux::CommandEnd::NoAnswer:
+            break;
+    }
+    return kExitSilent;
 }
 
 bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/cli_context.h"
+#include "protocol/configuration_messages.h"
 
 namespace orbilux::cli {
 
@@ -26,6 +27,42 @@ std::vector<std::string> Wrap(const std::string& text, size_t width) {
         }
     }
     return lines;
+}
+
+// `config FORM ...`: each form's words and options.
+CommandSyntax ConfigSyntax() {
+    CommandSyntax syntax;
+    syntax.words.push_back({.name = "WHAT",
+                            .needs = "serial, nmea, output, datum, dop, elevation, binary-output, "
+                                     "power or factory-defaults",
+                            .forms = {"serial", "nmea", "output", "datum", "dop", "elevation",
+                                      "binary-output", "power", "factory-defaults"}});
+    syntax.words.push_back(
+        {.name = "none|nmea|binary", .needs = "none, nmea or binary", .form = "output"});
+    syntax.words.push_back(
+        {.name = "INDEX|NAME", .needs = "a datum index or name", .form = "datum"});
+    syntax.words.push_back(
+        {.name = "disable|gdop|pdop|hdop", .needs = "disable, gdop, pdop or hdop", .form = "dop"});
+    syntax.words.push_back({.name = "DEGREES", .needs = "the elevation mask", .form = "elevation"});
+    syntax.words.push_back({.name = "normal|save", .needs = "normal or save", .form = "power"});
+    auto& options = syntax.options;
+    options.push_back({.name = "--rate", .value = "RATE", .form = "serial", .required = true});
+    options.push_back({.name = "--receiver-port", .value = "1|2", .form = "serial"});
+    options.push_back({.name = "--flash", .form = "serial"});
+    for (const NmeaIntervalField& field : kNmeaIntervalFields) {
+        options.push_back({.name = field.option, .value = "N", .form = "nmea"});
+    }
+    for (const char* form : {"nmea", "output", "datum"}) {
+        options.push_back({.name = "--flash", .form = form});
+    }
+    for (const char* dop : {"--gdop", "--pdop", "--hdop"}) {
+        options.push_back({.name = dop, .value = "N", .form = "dop"});
+    }
+    for (const char* flag : {"--ecef", "--geodetic", "--satellites", "--measurements"}) {
+        options.push_back({.name = flag, .form = "binary-output"});
+    }
+    options.push_back({.name = "--reboot", .form = "factory-defaults"});
+    return syntax;
 }
 
 }  // namespace
@@ -71,6 +108,35 @@ const std::vector<CliCommand>& CliCommands() {
             .arguments = {.options = {{.name = "--loader", .value = "FILE"}},
                           .words = {{.name = "IMAGE", .needs = "the image file"}}},
             .run = RunFirmware,
+        },
+        {
+            .name = "config",
+            .help = "configure the receiver (as the Binary tab's dialogs do); --flash keeps the "
+                    "setting in flash too. Sentences not named keep the NMEA dialog's 1 1 1 0 1 0 "
+                    "0; N and DEGREES are whole numbers 0-255. Prints the row the window would "
+                    "show; exit 0 on ACK, 2 on NACK, 3 when silent",
+            .arguments = ConfigSyntax(),
+            .run = RunConfig,
+        },
+        {
+            .name = "query",
+            .help = "ask the receiver (datum: the datum in use, shown from our table); exit 0 "
+                    "with its reply, 2 on NACK, 3 when silent",
+            .arguments = {.words = {{.name = "WHAT", .needs = "datum", .forms = {"datum"}}}},
+            .run = RunQuery,
+        },
+        {
+            .name = "datums",
+            .help = "list the datum table as INDEX: NAME (no port needed)",
+            .run = RunDatums,
+        },
+        {
+            .name = "download",
+            .help = "software image download: \"flash.srec\" and \"prom.bin\" from DIR (default: "
+                    "the current directory) through the receiver's download request; exit 0 "
+                    "once the receiver confirmed it, 3 if the request was never answered",
+            .arguments = {.options = {{.name = "--dir", .value = "DIR"}}},
+            .run = RunDownload,
         },
     };
     return kCommands;

@@ -38,6 +38,22 @@ void ConsoleUserInterface::SetProgress(ProgressSink, int percent) {
           << percent << " %" << (percent >= 100 ? "\n" : "") << std::flush;
 }
 
+void ConsoleUserInterface::AddListRow(LogList list, const std::string& text) {
+    {
+        std::lock_guard lock(m_fieldLock);
+        ++m_rowsAdded[list];
+    }
+    if (list == LogList::Binary) {
+        PrintLine(text);
+    }
+}
+
+int ConsoleUserInterface::RowsAdded(LogList list) const {
+    std::lock_guard lock(m_fieldLock);
+    const auto it = m_rowsAdded.find(list);
+    return it == m_rowsAdded.end() ? 0 : it->second;
+}
+
 std::string ConsoleUserInterface::Field(ViewField field) const {
     std::lock_guard lock(m_fieldLock);
     const auto it = m_fields.find(field);

@@ -21,6 +21,10 @@ public:
     void SetStatusText(ProgressSink sink, const std::string& text) override;
     void SetProgress(ProgressSink sink, int percent) override;
     void RefreshSkyView() override { ++m_refreshes; }
+    // The Binary page's rows are the results of its commands: printed as they come. Rows of the
+    // other lists are counted only.
+    void AddListRow(LogList list, const std::string& text) override;
+    int RowsAdded(LogList list) const;
 
     // How many timer ticks brought new data.
     int Refreshes() const { return m_refreshes; }
@@ -40,6 +44,7 @@ private:
     int m_lastPercent = -1;
     bool m_progressLineOpen = false;
     std::atomic<int> m_refreshes{0};
+    std::map<LogList, int> m_rowsAdded;  // under m_fieldLock
 };
 
 }  // namespace orbilux::cli

@@ -155,13 +155,13 @@ bool DownloadWithProgress(LinkController& link, const DownloadFiles& files,
 }
 
 bool StartDownloadWithProgress(LinkController& link, const DownloadFiles& files,
-                               OpenProgressWindow open, std::function<void(bool)> done) {
+                               OpenProgressWindow open, std::function<void(bool)> done, bool ask) {
     if (!link.BeginCommand()) {
         return false;
     }
     link.SetReaderMode(ModeIdle);
     if (!FilesPresent(link, files) ||
-        link.Ui().AskYesNoCancel(kSoftwareImageDownloadQuestion) != Answer::Yes) {
+        (ask && link.Ui().AskYesNoCancel(kSoftwareImageDownloadQuestion) != Answer::Yes)) {
         link.EndCommand();
         return false;
     }

@@ -52,11 +52,12 @@ bool DownloadFromPage(LinkController& link, const DownloadFiles& files);
 using OpenProgressWindow = std::function<void(std::shared_ptr<CommandWindowSignals>)>;
 
 // The Binary page's "Software Image Download", on the GUI thread: BeginCommand, both files
-// checked, the question (Yes goes on), then DownloadWithProgress on the command worker. False
-// when nothing started. `done(result)` comes on the worker after the reader runs again.
+// checked, the question (Yes goes on; the command line, which asked by being run, passes
+// `ask` false), then DownloadWithProgress on the command worker. False when nothing started.
+// `done(result)` comes on the worker after the reader runs again.
 bool StartDownloadWithProgress(LinkController& link, const DownloadFiles& files,
                                OpenProgressWindow open,
-                               std::function<void(bool succeeded)> done = {});
+                               std::function<void(bool succeeded)> done = {}, bool ask = true);
 
 // The worker's part: opens the progress window through `open`, receiver to 115200 unless the
 // link runs at 38400, waits for the window, MsgSoftwareImageDownload (ACK or NACK accepted),

@@ -132,6 +132,20 @@ AckResult LinkController::SendAndWaitAckResult(const uint8_t* data, int length) 
     return AckResult::NoAnswer;
 }
 
+AckResult LinkController::ReadAck(uint32_t limitMs) {
+    const WaitEnd end = AwaitReply(
+        {ReadUnit::Line,
+         m_replyBuffer.data(),
+         kReplyBufferSize,
+         limitMs,
+         [](const uint8_t* line, int) { return AckVerdict(line, kReplyBufferSize, true); },
+         {}});
+    if (end == WaitEnd::Done) {
+        return AckResult::Ack;
+    }
+    return end == WaitEnd::Failed ? AckResult::Nack : AckResult::NoAnswer;
+}
+
 bool LinkController::SendAndLog(const uint8_t* data, int length, const std::string& text) {
     WriteBytes(data, length & 0xFFFF);
     if (!Pause(kTiming.sendAndLogPause)) {
@@ -251,6 +265,8 @@ void LinkController::ReopenAtBaud(int baudIndex) {
         return;
     }
     m_pPort->SetBaudRate(static_cast<uint8_t>(baudIndex));
+    // Both pages that connect read the rate from their list: each shows the new one.
+    m_ui.SelectBaud(LinkPage::View, baudIndex);
     m_ui.SelectBaud(LinkPage::Connect, baudIndex);
     m_baudIndex = baudIndex;
 }

@@ -118,6 +118,9 @@ public:
     // link none.
     AckResult SendAndWaitAckResult(const uint8_t* data, int length);
     bool SendAndLog(const uint8_t* data, int length, const std::string& text);
+    // Reads answer lines for up to `limitMs`: ACK, NACK, or NoAnswer (silence, or the link
+    // halted), without a message of its own.
+    AckResult ReadAck(uint32_t limitMs);
     bool SendAndWaitAnswer(const uint8_t* data, int length, const std::string& text);
     int SendWithRetry(const uint8_t* data, int length);
     bool WaitLoaderReply(const std::string& expected);

@@ -3,10 +3,14 @@
 #include <memory>
 #include <optional>
 
+#include "link/baud_rates.h"
+#include "link/clock.h"
 #include "link/frame.h"
 #include "link/link_controller.h"
+#include "link/timing.h"
 #include "protocol/datum_table.h"
 #include "protocol/message_catalogue.h"
+#include "protocol/message_ids.h"
 
 namespace orbilux {
 
@@ -65,7 +69,65 @@ ReaderMode ReaderModeOf(uint8_t outputType) {
     }
 }
 
+// The one way a chosen record reaches the worker: BeginCommand, reader idle, the chooser, and
+// `worker` with the record on the command worker; a choice that sends nothing resumes the reader.
+template <class Record>
+bool RunChosen(LinkController& link, const ChooseRecord<Record>& choose,
+               std::function<CommandEnd(const Record&)> worker, CommandDone done) {
+    if (!link.BeginCommand()) {
+        return false;
+    }
+    link.SetReaderMode(ModeIdle);
+    bool sent = false;
+    choose([&](const Record& record) {
+        if (sent) {
+            return;
+        }
+        sent = true;
+        StartWorker(
+            link, [worker, record] { return worker(record); }, std::move(done));
+    });
+    if (!sent) {
+        link.EndCommand();
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string SerialPortNoAnswerRow(int lineRate) {
+    return "Configure Serial Port: no answer; the host now talks at " + std::to_string(lineRate) +
+           " bit/s.";
+}
+
+CommandEnd ConfigureSerialPort(LinkController& link, const SerialPortConfig& config) {
+    const auto frame = BuildFrame(ConfigureSerialPortPayload(config));
+    link.WriteFrame(frame.data(), static_cast<int>(frame.size()));
+    // The answer comes at the old rate; the rest of the pause lets the receiver switch.
+    const uint32_t start = GetClock().NowMs();
+    const AckResult answer = link.ReadAck(kTiming.sendAndLogPause);
+    const uint32_t waited = ElapsedMs(start);
+    if (waited < kTiming.sendAndLogPause && !link.Pause(kTiming.sendAndLogPause - waited)) {
+        return CommandEnd::NoAnswer;
+    }
+    if (link.Halted()) {
+        return CommandEnd::NoAnswer;
+    }
+    if (answer == AckResult::Nack) {
+        link.AddBinaryRow(kNackRow);
+        return CommandEnd::Refused;
+    }
+    if (answer == AckResult::Ack) {
+        link.AddBinaryRow(FindRequest(MsgConfigureSerialPort)->successText);
+    }
+    link.ReopenAtBaud(config.rateCode);
+    link.SaveLinkSettings();
+    if (answer == AckResult::Ack) {
+        return CommandEnd::Done;
+    }
+    link.AddBinaryRow(SerialPortNoAnswerRow(kBaudRates[config.rateCode]));
+    return CommandEnd::NoAnswer;
+}
 
 CommandEnd SendConfiguration(LinkController& link, const Payload& payload) {
     link.PurgeInput();
@@ -110,23 +172,28 @@ CommandEnd QueryDatum(LinkController& link) {
 }
 
 bool RunConfiguration(LinkController& link, const ChooseRecord<Payload>& choose, CommandDone done) {
-    if (!link.BeginCommand()) {
-        return false;
-    }
-    link.SetReaderMode(ModeIdle);
-    bool sent = false;
-    choose([&](const Payload& payload) {
-        if (sent) {
-            return;
-        }
-        sent = true;
-        StartWorker(
-            link, [&link, payload] { return SendConfiguration(link, payload); }, std::move(done));
-    });
-    if (!sent) {
-        link.EndCommand();
-    }
-    return true;
+    return RunChosen<Payload>(
+        link, choose, [&link](const Payload& payload) { return SendConfiguration(link, payload); },
+        std::move(done));
+}
+
+bool RunConfigureSerialPort(LinkController& link, const ChooseRecord<SerialPortConfig>& choose,
+                            CommandDone done) {
+    // Checked on the caller's thread, before anything is written.
+    const ChooseRecord<SerialPortConfig> followable =
+        [&link, &choose](const SendRecord<SerialPortConfig>& send) {
+            return choose([&](const SerialPortConfig& config) {
+                if (!IsValidBaudIndex(config.rateCode)) {
+                    link.Ui().ShowMessage(kHostCannotFollowMessage);
+                    return;
+                }
+                send(config);
+            });
+        };
+    return RunChosen<SerialPortConfig>(
+        link, followable,
+        [&link](const SerialPortConfig& config) { return ConfigureSerialPort(link, config); },
+        std::move(done));
 }
 
 bool RunSetFactoryDefaults(LinkController& link, FactoryDefaultsType type, CommandDone done) {

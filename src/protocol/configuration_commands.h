@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "protocol/configuration_messages.h"
@@ -13,6 +14,11 @@ class LinkController;
 
 // The Binary page's row when the receiver turns a command down.
 inline constexpr const char* kNackRow = "The receiver refused the command (NACK).";
+// A serial port request may reach a receiver that switches before it answers; the host follows.
+std::string SerialPortNoAnswerRow(int lineRate);
+// A receiver rate (code 6) that the host's port cannot take.
+inline constexpr const char* kHostCannotFollowMessage =
+    "The host cannot follow the receiver to 230400 bit/s: choose a rate up to 115200.";
 
 // How a configuration or query ended. Done: ACK, and for a query its reply, shown. Refused: NACK.
 // NoAnswer: nothing within the wait, an ACK without its reply, or the link halted under it.
@@ -46,6 +52,11 @@ CommandEnd SendConfiguration(LinkController& link, const Payload& payload);
 // the reply.
 CommandEnd SendQuery(LinkController& link, const Payload& payload,
                      const std::function<void(const ReceivedPayload& reply)>& show);
+// MsgConfigureSerialPort: the frame, the answer read at the current rate during the 500 ms, then
+// on ACK the success row, the host at the new rate and the rate saved; on NACK kNackRow and the
+// host stays; with no answer the host switches and saves all the same, with
+// SerialPortNoAnswerRow. A halted link switches nothing.
+CommandEnd ConfigureSerialPort(LinkController& link, const SerialPortConfig& config);
 // MsgQueryDatum; the reply's rows (DatumReplyRows) go to the Binary page.
 CommandEnd QueryDatum(LinkController& link);
 
@@ -59,6 +70,9 @@ bool RunConfiguration(LinkController& link, const ChooseRecord<Payload>& choose,
                       CommandDone done = {});
 bool RunSetFactoryDefaults(LinkController& link, FactoryDefaultsType type, CommandDone done = {});
 bool RunConfigurePowerMode(LinkController& link, PowerMode mode, CommandDone done = {});
+// A rate the host cannot follow (code 6) is refused with kHostCannotFollowMessage, unsent.
+bool RunConfigureSerialPort(LinkController& link, const ChooseRecord<SerialPortConfig>& choose,
+                            CommandDone done = {});
 bool RunConfigureNmea(LinkController& link, const ChooseRecord<NmeaIntervals>& choose,
                       CommandDone done = {});
 // The reader's mode after the command follows the chosen output type at once, whatever the

@@ -46,6 +46,19 @@ struct NmeaIntervals {
     uint8_t attribute = AttributeSram;
 };
 
+// The seven sentences of the NMEA dialog, top to bottom: its label, the command line's option.
+struct NmeaIntervalField {
+    const char* label;
+    const char* option;
+    uint8_t NmeaIntervals::*interval;
+};
+inline constexpr NmeaIntervalField kNmeaIntervalFields[] = {
+    {"GGA interval", "--gga", &NmeaIntervals::gga}, {"GSA interval", "--gsa", &NmeaIntervals::gsa},
+    {"GSV interval", "--gsv", &NmeaIntervals::gsv}, {"GLL interval", "--gll", &NmeaIntervals::gll},
+    {"RMC interval", "--rmc", &NmeaIntervals::rmc}, {"VTG interval", "--vtg", &NmeaIntervals::vtg},
+    {"ZDA interval", "--zda", &NmeaIntervals::zda},
+};
+
 struct MessageTypeConfig {
     uint8_t outputType = OutputNmea;
     uint8_t attribute = AttributeSram;

@@ -26,4 +26,12 @@ long TextToInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
+std::optional<uint8_t> TypedByte(std::string_view text) {
+    const long value = TextToInteger(text);
+    if (value < 0 || value > 255) {
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(value);
+}
+
 }  // namespace orbilux

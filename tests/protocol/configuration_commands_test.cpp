@@ -260,6 +260,59 @@ TEST_F(ConfigurationCommandTest, WithoutALinkNothingIsAskedOrSent) {
     EXPECT_THAT(Frames(), IsEmpty());
 }
 
+TEST_F(ConfigurationCommandTest, SerialPortHostFollowsOnAckOrSilenceButNotOnANack) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        CommandEnd end;
+        int hostBaudIndex;  // afterwards, also the saved "baudrate"
+        std::string row;
+        bool readerHearsNmea;  // the receiver and the host agree on the rate
+    };
+    const Case cases[] = {
+        {"ack", Reply::Ack, CommandEnd::Done, 5, "Configure Serial Port Successful...", true},
+        {"nack", Reply::Nack, CommandEnd::Refused, 1, kNackRow, true},
+        // Silent: the receiver did not switch either, so the host talks past it.
+        {"silence", Reply::Silent, CommandEnd::NoAnswer, 5,
+         "Configure Serial Port: no answer; the host now talks at 115200 bit/s.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimOptions options;
+        options.nmeaPeriodMs = 50;
+        StartAt(9600, options);
+        ASSERT_EQ(settings.Get("baudrate"), "1");
+        sim.SetReply(MsgConfigureSerialPort, c.reply);
+
+        const SerialPortConfig config{0, 5, AttributeSram};
+        EXPECT_EQ(Run([&](LinkController& l, CommandDone d) {
+                      return RunConfigureSerialPort(l, Chosen(config), d);
+                  }),
+                  c.end);
+        EXPECT_THAT(FramesWithId(MsgConfigureSerialPort),
+                    ElementsAre(Payload{0x05, 0x00, 0x05, 0x00}));
+        EXPECT_THAT(RowsSince(0), ElementsAre(c.row));
+        EXPECT_THAT(m_ui->Messages(), IsEmpty());
+        EXPECT_EQ(link->BaudIndex(), c.hostBaudIndex);
+        EXPECT_EQ(settings.Get("baudrate"), std::to_string(c.hostBaudIndex));
+        if (c.hostBaudIndex == 5) {
+            // Both pages that connect show the new rate.
+            EXPECT_EQ(m_ui->selectedBaud[LinkPage::View], 5);
+            EXPECT_EQ(m_ui->selectedBaud[LinkPage::Connect], 5);
+        }
+        EXPECT_EQ(ReaderLive(), c.readerHearsNmea);
+    }
+}
+
+TEST_F(ConfigurationCommandTest, SerialPortRateTheHostCannotFollowIsRefusedUnsent) {
+    EXPECT_TRUE(RunConfigureSerialPort(*link, Chosen(SerialPortConfig{0, 6, AttributeSram})));
+    link->WaitForCommand();
+    EXPECT_THAT(m_ui->Messages(), ElementsAre(kHostCannotFollowMessage));
+    EXPECT_THAT(FramesWithId(MsgConfigureSerialPort), IsEmpty());
+    EXPECT_EQ(link->BaudIndex(), 1);
+    EXPECT_TRUE(ReaderLive());
+}
+
 // Replies the simulated receiver does not make: a scripted far end, the worker part called
 // directly with the reader stopped.
 class QueryDatumScriptTest : public LinkFixture {
