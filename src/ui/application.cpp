@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
@@ -43,12 +44,24 @@ void CloseOnTerminationSignals(QDialog& window) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Makes the tab captioned `caption` current; false when there is none.
+bool ShowPage(QTabWidget& sheet, const QString& caption) {
+    for (int tab = 0; tab < sheet.count(); ++tab) {
+        if (sheet.tabText(tab).compare(caption, Qt::CaseInsensitive) == 0) {
+            sheet.setCurrentIndex(tab);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 QString CGPSApp::HelpText() {
     return QStringLiteral(
-        "Usage: orbilux [--demo] [--screenshot FILE] [--quit-after SECONDS]\n"
+        "Usage: orbilux [--demo] [--page NAME] [--screenshot FILE] [--quit-after SECONDS]\n"
         "  --demo                 start the simulated receiver and connect to it\n"
+        "  --page NAME            open on the tab NAME (View, Binary, Download)\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
         "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n"
         "  --version              print the version and quit\n"
@@ -72,6 +85,8 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
             options.help = true;
         } else if (argument == QLatin1String("--version")) {
             options.version = true;
+        } else if (argument == QLatin1String("--page") && hasValue) {
+            options.page = arguments[++i];
         } else if (argument == QLatin1String("--screenshot") && hasValue) {
             options.screenshot = arguments[++i];
         } else if (argument == QLatin1String("--quit-after") && hasValue) {
@@ -109,6 +124,10 @@ int CGPSApp::Run(const AppOptions& options) {
     DemoMode demo;
     CGPSDlg window(settings);
     CloseOnTerminationSignals(window);
+    if (!options.page.isEmpty() && !ShowPage(window.Sheet(), options.page)) {
+        std::fprintf(stderr, "orbilux: there is no page %s\n", qPrintable(options.page));
+        return 1;
+    }
     bool screenshotFailed = false;
     if (options.quitAfterSeconds > 0) {
         QTimer::singleShot(options.quitAfterSeconds * 1000, &window, [&] {

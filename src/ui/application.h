@@ -9,6 +9,8 @@ namespace orbilux::ui {
 struct AppOptions {
     bool demo = false;
     QString screenshot;
+    // The caption of the tab to open on ("Binary"); empty: View.
+    QString page;
     int quitAfterSeconds = 0;
     bool help = false;
     bool version = false;

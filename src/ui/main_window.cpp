@@ -8,10 +8,12 @@
 
 #include "link/timing.h"
 #include "ui/about_dialog.h"
+#include "ui/binary_page.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
+#include "ui/report_list.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -55,6 +57,11 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_ui.SetView(m_view);
     m_view->SetSettingsExist([this] { return FileExists(m_settings.Path()); });
     m_view->SetDownloadHandler([this] { m_firmware->StartViewPageUpdate(*m_view); });
+
+    m_binaryPage = new CBinary(
+        m_link, m_ui, [this] { StartSoftwareImageDownload(); }, m_sheet);
+    m_pages->Add(PageId::Binary, m_binaryPage, QStringLiteral("Binary"));
+    m_ui.AttachList(LogList::Binary, &m_binaryPage->Responses());
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));

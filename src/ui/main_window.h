@@ -14,6 +14,7 @@ class QTabWidget;
 
 namespace orbilux::ui {
 
+class CBinary;
 class CDownload;
 class CGPSView;
 class FirmwareCommands;
@@ -22,9 +23,9 @@ class PageSheet;
 inline constexpr const char* kWindowCaption = "Orbilux 0.1.6";
 
 // The main window: a fixed-size frame around the page sheet (View first and active, then
-// Download), the About command in its menu, the one-second timer, the link with its live status
-// and the firmware commands. Every way of closing it closes the link first; Enter does not close
-// it.
+// Binary and Download), the About command in its menu, the one-second timer, the link with its live
+// status and the firmware commands. Every way of closing it closes the link first; Enter does not
+// close it.
 class CGPSDlg : public QDialog {
     Q_OBJECT
 
@@ -38,6 +39,7 @@ public:
     QtUserInterface& Ui() { return m_ui; }
     CGPSView& View() { return *m_view; }
     CDownload& DownloadPage() { return *m_downloadPage; }
+    CBinary& BinaryPage() { return *m_binaryPage; }
     QTabWidget& Sheet() { return *m_sheet; }
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
     CDownload* m_downloadPage = nullptr;
+    CBinary* m_binaryPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;

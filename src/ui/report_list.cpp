@@ -20,6 +20,11 @@ ReportList::ReportList(const QString& column, int columnWidth, QWidget* parent)
     setViewportMargins(0, m_header->sizeHint().height(), 0, 0);
 }
 
+void ReportList::HideHeader() {
+    m_header->hide();
+    setViewportMargins(0, 0, 0, 0);
+}
+
 void ReportList::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
     const QRect area = contentsRect();

@@ -16,6 +16,8 @@ public:
     ReportList(const QString& column, int columnWidth, QWidget* parent = nullptr);
 
     QHeaderView& Header() { return *m_header; }
+    // A list without the column header: the rows take its place.
+    void HideHeader();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
