@@ -14,6 +14,8 @@ namespace orbilux::ui {
 // "Configure binary output": one check box per binary navigation message, all off to begin
 // with.
 class CCfgBin : public RecordDialog<BinaryOutputConfig> {
+    Q_OBJECT
+
 public:
     explicit CCfgBin(IUserInterface& ui, QWidget* parent = nullptr);
 

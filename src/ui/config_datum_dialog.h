@@ -13,6 +13,8 @@ inline constexpr const char* kChooseDatumMessage = "Please choose a datum from t
 // "Configure datum": one of the 219 datums (the list takes typing, to find one; text that names
 // none is refused) and where the receiver keeps it.
 class CCfgDatum : public RecordDialog<DatumConfig> {
+    Q_OBJECT
+
 public:
     explicit CCfgDatum(IUserInterface& ui, QWidget* parent = nullptr);
 

@@ -11,6 +11,8 @@ namespace orbilux::ui {
 // "Configure DOP": the mask's mode (a list without typing, so a mode is always chosen) and the
 // three thresholds.
 class CCfgDop : public RecordDialog<DopMaskConfig> {
+    Q_OBJECT
+
 public:
     explicit CCfgDop(IUserInterface& ui, QWidget* parent = nullptr);
 

@@ -10,6 +10,8 @@ namespace orbilux::ui {
 
 // "Configure elevation mask": whole degrees.
 class CCfgEle : public RecordDialog<uint8_t> {
+    Q_OBJECT
+
 public:
     explicit CCfgEle(IUserInterface& ui, QWidget* parent = nullptr);
 

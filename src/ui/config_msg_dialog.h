@@ -10,6 +10,8 @@ namespace orbilux::ui {
 
 // "Configure Message": the output type (NMEA to begin with) and where the receiver keeps it.
 class CCfgMsg : public RecordDialog<MessageTypeConfig> {
+    Q_OBJECT
+
 public:
     explicit CCfgMsg(IUserInterface& ui, QWidget* parent = nullptr);
 

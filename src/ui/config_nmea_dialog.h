@@ -14,6 +14,8 @@ namespace orbilux::ui {
 // "Configure NMEA Message": the seven sentence intervals (0-255 s) and where the receiver keeps
 // them.
 class CCfgNMEA : public RecordDialog<NmeaIntervals> {
+    Q_OBJECT
+
 public:
     explicit CCfgNMEA(IUserInterface& ui, QWidget* parent = nullptr);
 

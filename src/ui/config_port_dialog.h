@@ -11,6 +11,8 @@ namespace orbilux::ui {
 // "Configure Serial Port": the receiver's port, the rate (the host's current one to begin
 // with) and where the receiver keeps it.
 class CCfgPort : public RecordDialog<SerialPortConfig> {
+    Q_OBJECT
+
 public:
     CCfgPort(IUserInterface& ui, int hostBaudIndex, QWidget* parent = nullptr);
 
