@@ -27,6 +27,20 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
          "  probe                   ask the receiver to answer; exit 0 if it did, 3 if not\n"},
         {"restart", kRestartUsage},
         {"firmware", "  firmware IMAGE [--loader FILE]\n"},
+        {"config",
+         "  config serial --rate RATE [--receiver-port 1|2] [--flash]\n"
+         "  config nmea [--gga N] [--gsa N] [--gsv N] [--gll N] [--rmc N] [--vtg N] [--zda N] "
+         "[--flash]\n"
+         "  config output none|nmea|binary [--flash]\n"
+         "  config datum INDEX|NAME [--flash]\n"
+         "  config dop disable|gdop|pdop|hdop [--gdop N] [--pdop N] [--hdop N]\n"
+         "  config elevation DEGREES\n"
+         "  config binary-output [--ecef] [--geodetic] [--satellites] [--measurements]\n"
+         "  config power normal|save\n"
+         "  config factory-defaults [--reboot]\n"},
+        {"query", "  query datum "},
+        {"datums", "  datums "},
+        {"download", "  download [--dir DIR]  "},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;
