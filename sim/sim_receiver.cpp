@@ -84,7 +84,7 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_powerCutsSeen = m_powerCuts;
     m_powerCutsDone = m_powerCutsSeen;
     m_bootUntil = {};
-    m_assembler = FrameAssembler{};
+    m_assembler.Clear();
     m_random.seed(options.seed);
     m_noFixEpochs = (static_cast<int64_t>(options.noFixSeconds) * 1000 + options.nmeaPeriodMs - 1) /
                     options.nmeaPeriodMs;
@@ -471,7 +471,7 @@ void SimReceiver::Consume(const uint8_t* data, size_t count,
         m_assembler.Feed(data + next, end - next, payloads);
         next = end;
         if (command) {
-            m_assembler = FrameAssembler{};
+            m_assembler.Clear();
             Perform(actions);
         }
     }
@@ -505,7 +505,7 @@ void SimReceiver::PowerOn() {
         m_loader.PowerCut();
     }
     PowerUp(m_state);
-    m_assembler = FrameAssembler{};
+    m_assembler.Clear();
     m_lineRate = m_state.settings.lineRate;
     m_nmea = m_state.settings.output == OutputType::Nmea;
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/frame_assembler.h"
+#include "link/frame_assembler.h"
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
 #include "sim/loader_mode.h"
@@ -166,7 +166,8 @@ private:
     SimOptions m_options;
     // What requests change; m_nmea publishes whether NMEA goes out to other threads.
     ReceiverState m_state;
-    FrameAssembler m_assembler;
+    // Host requests are short, but a long declared length is waited for rather than refused.
+    FrameAssembler m_assembler{4096};
     std::minstd_rand m_random{1};
     int64_t m_noFixEpochs = 0;
     int m_powerCutsSeen = 0;
