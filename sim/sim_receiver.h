@@ -38,6 +38,10 @@ struct SimOptions {
     // The datum in use at start (and in flash); any index, also one no configuration request
     // may name (219 and up), which the datum query then reports.
     uint16_t datum = 0;
+    // Binary output instead of NMEA from the start (as after message 0x09 type 2).
+    bool binaryOutput = false;
+    // Binary output comes with spoilt, cut and false frames and NMEA between the good frames.
+    bool binaryFaults = false;
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
