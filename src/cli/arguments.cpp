@@ -36,6 +36,17 @@ bool IsFormOf(const CommandSyntax& syntax, const std::string& arg) {
     return std::find(forms.begin(), forms.end(), arg) != forms.end();
 }
 
+// The words `form` takes, the form's own word first; every word while no form is given.
+std::vector<const WordSyntax*> WordsOf(const CommandSyntax& syntax, const std::string& form) {
+    std::vector<const WordSyntax*> words;
+    for (const WordSyntax& word : syntax.words) {
+        if (word.form.empty() || form.empty() || word.form == form) {
+            words.push_back(&word);
+        }
+    }
+    return words;
+}
+
 // "[--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG]" for the options `form` takes.
 std::string OptionsSynopsis(const CommandSyntax& syntax, const std::string& form) {
     std::string text;
@@ -66,17 +77,22 @@ std::string FormName(const std::string& command, const CommandSyntax& syntax,
 }
 
 std::vector<std::string> SynopsisLines(const std::string& command, const CommandSyntax& syntax) {
-    std::string words;
-    for (size_t i = HasForms(syntax) ? 1 : 0; i < syntax.words.size(); ++i) {
-        words += " " + syntax.words[i].name;
-    }
+    // " MS NS PLLDIV": the words after the form's own.
+    const auto wordsSynopsis = [&syntax](const std::string& form) {
+        std::string words;
+        const auto taken = WordsOf(syntax, form);
+        for (size_t i = HasForms(syntax) ? 1 : 0; i < taken.size(); ++i) {
+            words += " " + taken[i]->name;
+        }
+        return words;
+    };
     if (!HasForms(syntax)) {
-        return {command + words + OptionsSynopsis(syntax, "")};
+        return {command + wordsSynopsis("") + OptionsSynopsis(syntax, "")};
     }
-    // Forms that take the same options share a line, in the order the forms are listed.
-    std::vector<std::pair<std::string, std::string>> lines;  // forms, options
+    // Forms that take the same words and options share a line, in the order the forms are listed.
+    std::vector<std::pair<std::string, std::string>> lines;  // forms, words and options
     for (const std::string& form : syntax.words.front().forms) {
-        const std::string options = OptionsSynopsis(syntax, form);
+        const std::string options = wordsSynopsis(form) + OptionsSynopsis(syntax, form);
         const auto same = std::find_if(lines.begin(), lines.end(), [&options](const auto& line) {
             return line.second == options;
         });
@@ -87,8 +103,8 @@ std::vector<std::string> SynopsisLines(const std::string& command, const Command
         }
     }
     std::vector<std::string> synopsis;
-    for (const auto& [forms, options] : lines) {
-        synopsis.push_back(command + " " + forms + words + options);
+    for (const auto& [forms, wordsAndOptions] : lines) {
+        synopsis.push_back(command + " " + forms + wordsAndOptions);
     }
     return synopsis;
 }
@@ -136,7 +152,7 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
             continue;
         }
         if (!IsOption(arg)) {
-            if (line.args.Words().size() == syntax.words.size()) {
+            if (line.args.Words().size() == WordsOf(syntax, FormOf(syntax, line.args)).size()) {
                 refused = {.kind = Kind::NotTaken, .arg = arg};
             } else {
                 line.args.AddWord(arg);
@@ -157,9 +173,11 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
     if (refused) {
         return refused;
     }
-    if (line.syntax && line.args.Words().size() < line.syntax->words.size()) {
-        const WordSyntax& missing = line.syntax->words[line.args.Words().size()];
-        return ArgumentError{.kind = Kind::Missing, .word = &missing};
+    if (line.syntax) {
+        const auto words = WordsOf(*line.syntax, FormOf(*line.syntax, line.args));
+        if (line.args.Words().size() < words.size()) {
+            return ArgumentError{.kind = Kind::Missing, .word = words[line.args.Words().size()]};
+        }
     }
     return std::nullopt;
 }

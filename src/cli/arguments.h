@@ -28,6 +28,8 @@ struct WordSyntax {
     std::string needs{};
     // Not empty: the word names the command's form, comes first and is one of these.
     std::vector<std::string> forms{};
+    // Only this form of the command takes it ("get": register get ADDR); empty: every form.
+    std::string form{};
 };
 
 // What a command takes; its synopsis is printed from this too.

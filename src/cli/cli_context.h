@@ -11,6 +11,7 @@
 #include "cli/console_user_interface.h"
 #include "link/link_controller.h"
 #include "link/settings_store.h"
+#include "protocol/configuration_commands.h"
 
 namespace orbilux::cli {
 
@@ -37,6 +38,8 @@ int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);
 int RunRestart(CliContext& context);
 int RunFirmware(CliContext& context);
+int RunQuery(CliContext& context);
+int RunRegister(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
@@ -47,6 +50,11 @@ enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
 CommandEnd RunLinkCommand(CliContext& context, const std::function<bool()>& start);
 // The exit status of `end`; `finished` is the command's own status when it ran to its end.
 int ExitStatusOf(CommandEnd end, int finished);
+
+// RunLinkCommand for a core command that tells how the receiver answered
+// (configuration_commands.h): `start` gets the `done` to hand it. Exit 0 on ACK (and the awaited
+// reply), 2 on NACK, 3 on silence; otherwise as ExitStatusOf.
+int RunAnsweredCommand(CliContext& context, const std::function<bool(orbilux::CommandDone)>& start);
 
 // While it lives, Ctrl-C (the stop flag) stops the link at once: every wait ends and nothing
 // more is written to the receiver, whichever command runs.

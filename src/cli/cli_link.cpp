@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -64,6 +65,27 @@ int ExitStatusOf(CommandEnd end, int finished) {
             break;
     }
     return kExitFailure;
+}
+
+int RunAnsweredCommand(CliContext& context,
+                       const std::function<bool(orbilux::CommandDone)>& start) {
+    std::atomic<int> answer{kExitSilent};
+    const CommandEnd end = RunLinkCommand(context, [&] {
+        return start([&answer](orbilux::CommandEnd how) {
+            switch (how) {
+                case orbilux::CommandEnd::Done:
+                    answer = kExitOk;
+                    break;
+                case orbilux::CommandEnd::Refused:
+                    answer = kExitNack;
+                    break;
+                case orbilux::CommandEnd::NoAnswer:
+                    answer = kExitSilent;
+                    break;
+            }
+        });
+    });
+    return ExitStatusOf(end, answer);
 }
 
 bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick) {

@@ -63,6 +63,33 @@ const std::vector<CliCommand>& CliCommands() {
             .run = RunRestart,
         },
         {
+            .name = "query",
+            .help = "ask the receiver for its software version or checksum, of the system code "
+                    "or (--rom) the ROM code, and print the reply's rows; exit 0 on the reply, 2 "
+                    "on NACK, 3 when silent",
+            .arguments = {.options = {{.name = "--rom"}},
+                          .words = {{.name = "WHAT",
+                                     .needs = "version or crc",
+                                     .forms = {"version", "crc"}}}},
+            .run = RunQuery,
+        },
+        {
+            .name = "register",
+            .help = "read the receiver's register ADDR (decimal, or 0x and hexadecimal digits; 1 "
+                    "is the clock offset) or write the clock dividers MS (0-63), NS (0-63) and "
+                    "PLL DIV (0-7); exit 0 on the reply or ACK, 2 on NACK, 3 when silent",
+            .arguments =
+                {.words =
+                     {
+                         {.name = "ACTION", .needs = "get or set", .forms = {"get", "set"}},
+                         {.name = "ADDR", .needs = "the address", .form = "get"},
+                         {.name = "MS", .needs = "MS, NS and PLLDIV", .form = "set"},
+                         {.name = "NS", .needs = "NS and PLLDIV", .form = "set"},
+                         {.name = "PLLDIV", .needs = "PLLDIV", .form = "set"},
+                     }},
+            .run = RunRegister,
+        },
+        {
             .name = "firmware",
             .help = "replace the receiver's firmware with IMAGE (as the window's Download button "
                     "does); exit 0 once the receiver confirmed it. FILE (or the \"loader\" "

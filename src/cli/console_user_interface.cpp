@@ -7,6 +7,12 @@ void ConsoleUserInterface::ShowMessage(const std::string& text) {
     m_err << "orbilux-cli: " << text << std::endl;
 }
 
+void ConsoleUserInterface::AddListRow(LogList list, const std::string& text) {
+    if ((m_echoedLists & ListBit(list)) != 0) {
+        PrintLine(text);
+    }
+}
+
 void ConsoleUserInterface::SetViewField(ViewField field, const std::string& text) {
     std::lock_guard lock(m_fieldLock);
     m_fields[field] = text;

@@ -17,6 +17,8 @@ public:
     ConsoleUserInterface(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
 
     void ShowMessage(const std::string& text) override;
+    // Rows of the lists EchoRows named go to the output stream, a line each.
+    void AddListRow(LogList list, const std::string& text) override;
     void SetViewField(ViewField field, const std::string& text) override;
     void SetStatusText(ProgressSink sink, const std::string& text) override;
     void SetProgress(ProgressSink sink, int percent) override;
@@ -26,12 +28,16 @@ public:
     int Refreshes() const { return m_refreshes; }
 
     std::string Field(ViewField field) const;
+    // From now on the rows of `list` are the command's results and are printed.
+    void EchoRows(LogList list) { m_echoedLists |= ListBit(list); }
     // Prints a whole line to the output stream without tearing against other threads.
     void PrintLine(const std::string& line);
     std::mutex& OutputLock() { return m_outputLock; }
     std::ostream& Out() { return m_out; }
 
 private:
+    static unsigned ListBit(LogList list) { return 1u << static_cast<unsigned>(list); }
+
     std::ostream& m_out;
     std::ostream& m_err;
     mutable std::mutex m_outputLock;
@@ -40,6 +46,7 @@ private:
     int m_lastPercent = -1;
     bool m_progressLineOpen = false;
     std::atomic<int> m_refreshes{0};
+    std::atomic<unsigned> m_echoedLists{0};
 };
 
 }  // namespace orbilux::cli

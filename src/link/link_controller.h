@@ -146,6 +146,8 @@ public:
     int BinaryRow() const { return m_binaryRow; }
     // A row of the Binary page's response list (command results, query replies).
     void AddBinaryRow(const std::string& text) { AddLogRow(LogList::Binary, m_binaryRow, text); }
+    // A row of the Register page's response list (register values and writes).
+    void AddRegisterRow(const std::string& text) { AddLogRow(LogList::Register, m_thirdRow, text); }
 
     std::mutex& StatusLock() { return m_statusLock; }
 

@@ -16,6 +16,7 @@ namespace orbilux::ui {
 
 class CDownload;
 class CGPSView;
+class CMessage;
 class FirmwareCommands;
 class PageSheet;
 
@@ -38,6 +39,7 @@ public:
     QtUserInterface& Ui() { return m_ui; }
     CGPSView& View() { return *m_view; }
     CDownload& DownloadPage() { return *m_downloadPage; }
+    CMessage& RegisterPage() { return *m_registerPage; }
     QTabWidget& Sheet() { return *m_sheet; }
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
@@ -69,6 +71,7 @@ private:
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
     CDownload* m_downloadPage = nullptr;
+    CMessage* m_registerPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;
