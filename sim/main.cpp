@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     for (uint8_t id : line.badReplyIds) {
         receiver.SetBadReply(id, SimReceiver::BadReply::ThenGood);
     }
+    for (uint8_t id : line.shortReplyIds) {
+        receiver.SetBadReply(id, SimReceiver::BadReply::Short);
+    }
     receiver.SetSilent(line.silent);
     if (!receiver.Start(line.options)) {
         std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal: %s\n",

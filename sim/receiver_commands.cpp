@@ -148,21 +148,32 @@ void BinaryOutput(const Payload& request, ReceiverState& state) {
     state.settings.binaryOutput = request[2];
 }
 
-// Kernel 1.2.3, software 1.2.3, revision 2010-11-12.
-constexpr uint8_t kVersionFields[] = {0x00, 0x01, 0x02, 0x03, 0x00, 0x01,
-                                      0x02, 0x03, 0x00, 0x0A, 0x0B, 0x0C};
+// The version reply's fields after the type: kernel, software and revision, each a zero byte
+// and three numbers (the revision's year counted from 2000). The system code is dated 2013-10-21,
+// so its reply carries 0D 0A, as does its checksum 0x0D0A.
+constexpr std::array<std::array<uint8_t, 12>, 2> kVersionFields = {{
+    {0, 1, 2, 3, 0, 1, 0, 5, 0, 9, 5, 20},     // ROM code: 1.2.3, 1.0.5, 2009.5.20
+    {0, 1, 2, 3, 0, 1, 4, 16, 0, 13, 10, 21},  // system code: 1.2.3, 1.4.16, 2013.10.21
+}};
+constexpr std::array<uint16_t, 2> kSoftwareCrcs = {0x0A5F, 0x0D0A};
+
+// The register that holds the clock offset; its value drifts with the epochs.
+constexpr uint32_t kClockOffsetRegister = 1;
 
 Payload VersionReply(const Payload& request, const ReceiverState&) {
     // The type echoes the query.
-    Payload reply(2 + std::size(kVersionFields));
+    const auto& fields = kVersionFields[request[1]];
+    Payload reply(2 + fields.size());
     reply[0] = MsgSoftwareVersion;
     reply[1] = request[1];
-    std::copy(std::begin(kVersionFields), std::end(kVersionFields), reply.begin() + 2);
+    std::copy(fields.begin(), fields.end(), reply.begin() + 2);
     return reply;
 }
 
 Payload CrcReply(const Payload& request, const ReceiverState&) {
-    return {MsgSoftwareCrc, request[1], 0x12, 0x34};
+    Payload reply = {MsgSoftwareCrc, request[1]};
+    PutBigEndian16(reply, kSoftwareCrcs[request[1]]);
+    return reply;
 }
 
 Payload DatumReply(const Payload&, const ReceiverState& state) {
@@ -175,12 +186,25 @@ Payload DatumReply(const Payload&, const ReceiverState& state) {
     return reply;
 }
 
-Payload RegisterReply(const Payload& request, const ReceiverState&) {
-    Payload reply = {MsgRegister};
-    for (int i = 1; i <= 4; ++i) {
-        reply.push_back(static_cast<uint8_t>(~request[i]));
+// The clock offset falls by 3 each epoch from 20 to -58 and starts over, so reads a second apart
+// differ and most are negative. Every other register holds the complement of its address.
+uint32_t RegisterValue(uint32_t address, const ReceiverState& state) {
+    if (address != kClockOffsetRegister) {
+        return ~address;
     }
+    const int64_t epoch = std::max<int64_t>(state.lastEpoch, 0);
+    return static_cast<uint32_t>(static_cast<int32_t>(20 - 3 * (epoch % 27)));
+}
+
+Payload RegisterReply(const Payload& request, const ReceiverState& state) {
+    Payload reply = {MsgRegister};
+    PutBigEndian32(reply, RegisterValue(U32(request, 1), state));
     return reply;
+}
+
+// MS and NS take 0-63, PLL DIV 0-7.
+bool DividersValid(const Payload& request) {
+    return request[1] <= 63 && request[2] <= 63 && request[3] <= 7;
 }
 
 // clang-format off
@@ -200,7 +224,7 @@ constexpr RequestRow kRequests[] = {
     {MsgConfigureElevationMask,  2, 0, nullptr,           ElevationMask,   nullptr,       nullptr},
     {MsgConfigureBinaryOutput,   3, 0, BinaryOutputValid, BinaryOutput,    nullptr,       nullptr},
     {MsgQueryDatum,              1, 0, nullptr,           nullptr,         DatumReply,    nullptr},
-    {MsgConfigureRegister,       4, 0, nullptr,           nullptr,         nullptr,       nullptr},
+    {MsgConfigureRegister,       4, 0, DividersValid,     nullptr,         nullptr,       nullptr},
     {MsgGetRegister,             5, 0, nullptr,           nullptr,         RegisterReply, nullptr},
 };
 // clang-format on

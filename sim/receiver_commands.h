@@ -108,8 +108,9 @@ int LineRateOfCode(uint8_t code);
 bool IsReceiverLineRate(int rate);
 
 // The reply message a query gets after its ACK (0x80, 0x81, 0xAE or 0xC0), none for other
-// requests. A register read reports the inverted address as the register's value; the datum
-// reply carries the datum's parameters, laid out as in 0x29, after its index.
+// requests. A register read reports the clock offset for register 1 and the inverted address as
+// any other register's value; the datum reply carries the datum's parameters, laid out as in
+// 0x29, after its index.
 std::optional<Payload> QueryReply(const Payload& request, const ReceiverState& state);
 
 }  // namespace orbilux::sim

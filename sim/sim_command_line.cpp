@@ -49,11 +49,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.binaryFaults = true;
             continue;
         }
-        const bool takesValue =
-            option == "--link" || option == "--baud" || option == "--period" ||
-            option == "--no-fix" || option == "--nack" || option == "--silent-id" ||
-            option == "--no-reply" || option == "--bad-reply" || option == "--datum" ||
-            option == "--seed" || option == "--loader-reply-delay" || option == "--output";
+        const bool takesValue = option == "--link" || option == "--baud" || option == "--period" ||
+                                option == "--no-fix" || option == "--nack" ||
+                                option == "--silent-id" || option == "--no-reply" ||
+                                option == "--bad-reply" || option == "--short-reply" ||
+                                option == "--datum" || option == "--seed" ||
+                                option == "--loader-reply-delay" || option == "--output";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -120,6 +121,8 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.nackIds.push_back(static_cast<uint8_t>(*number));
         } else if (option == "--bad-reply") {
             line.badReplyIds.push_back(static_cast<uint8_t>(*number));
+        } else if (option == "--short-reply") {
+            line.shortReplyIds.push_back(static_cast<uint8_t>(*number));
         } else {
             line.silentIds.push_back(static_cast<uint8_t>(*number));
         }
@@ -168,6 +171,8 @@ Usage: orbilux-sim [options]
   --bad-reply ID    answer message ID with its reply frame (a query's reply
                     message, else the ACK or NACK) first with a wrong
                     checksum, then good (repeatable)
+  --short-reply ID  answer query ID (after its ACK) with its reply cut to two
+                    payload bytes, which no host takes as the reply (repeatable)
   --datum N         the datum in use at start, 0-65535; 219 and up name no row
                     of the datum table, and the datum query reports them as is
   --output TYPE     nmea (default) or binary: what the receiver sends at start,

@@ -15,6 +15,8 @@ struct SimCommandLine {
     // --no-reply (or --silent-id): requests never answered.
     std::vector<uint8_t> silentIds;
     std::vector<uint8_t> badReplyIds;
+    // --short-reply: queries answered with their reply cut to two payload bytes.
+    std::vector<uint8_t> shortReplyIds;
     bool silent = false;
     bool help = false;
     // Set when the arguments cannot be used; says why.

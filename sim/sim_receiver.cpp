@@ -388,7 +388,11 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
 
 void SimReceiver::SendReply(uint8_t id, const std::vector<uint8_t>& payload) {
     const BadReply bad = m_badReplies[id];
-    if (bad != BadReply::None) {
+    if (bad == BadReply::Short && payload.size() > 2) {
+        SendFrame({payload.begin(), payload.begin() + 2});
+        return;
+    }
+    if (bad == BadReply::ThenGood || bad == BadReply::Only) {
         std::vector<uint8_t> spoilt = BuildFrame(payload);
         // The checksum sits in front of CR LF.
         spoilt[spoilt.size() - 3] ^= 0xFF;

@@ -51,8 +51,8 @@ class SimReceiver {
 public:
     enum class Reply : uint8_t { Ack, Nack, Silent };
     // A reply frame with a wrong checksum: none, one in front of the good reply, or one instead
-    // of it.
-    enum class BadReply : uint8_t { None, ThenGood, Only };
+    // of it; or, Short, a well-formed frame of the reply's first two payload bytes instead of it.
+    enum class BadReply : uint8_t { None, ThenGood, Only, Short };
 
     SimReceiver();
     ~SimReceiver();
@@ -80,7 +80,8 @@ public:
     void SetReply(uint8_t id, Reply reply);
     // Spoils the checksum of the reply frame to request `id` (the query's reply message, else the
     // ACK or NACK) each time the request is answered from now on: ThenGood sends the spoilt copy
-    // and then the good frame, Only just the spoilt copy.
+    // and then the good frame, Only just the spoilt copy, Short a reply cut to its id and the next
+    // byte (an ACK or NACK stays as it is).
     void SetBadReply(uint8_t id, BadReply bad);
 
     // A dead receiver: nothing is sent, nothing is answered or acted on (frames are still

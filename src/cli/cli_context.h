@@ -46,6 +46,9 @@ int RunConfig(CliContext& context);
 int RunQuery(CliContext& context);
 int RunDatums(CliContext& context);
 int RunDownload(CliContext& context);
+int RunRegister(CliContext& context);
+// query version|crc [--rom]; `checksum` picks crc.
+int RunSoftwareQuery(CliContext& context, bool checksum);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

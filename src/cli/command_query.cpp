@@ -21,6 +21,8 @@ int RunQuery(CliContext& context) {
     // One entry per word the parser lets through; more queries are more rows.
     static const std::map<std::string, int (*)(CliContext&)> kQueries = {
         {"datum", QueryDatum},
+        {"version", [](CliContext& context) { return RunSoftwareQuery(context, false); }},
+        {"crc", [](CliContext& context) { return RunSoftwareQuery(context, true); }},
     };
     return kQueries.at(context.args.Words().at(0))(context);
 }

@@ -124,10 +124,32 @@ const std::vector<CliCommand>& CliCommands() {
         },
         {
             .name = "query",
-            .help = "ask the receiver (datum: the datum in use, shown from our table); exit 0 "
-                    "with its reply, 2 on NACK, 3 when silent",
-            .arguments = {.words = {{.name = "WHAT", .needs = "datum", .forms = {"datum"}}}},
+            .help = "ask the receiver and print its reply's rows: datum, the datum in use (named "
+                    "from our table); version or crc, the software version or checksum of the "
+                    "system code or (--rom) the ROM code; exit 0 with the reply, 2 on NACK, 3 "
+                    "when silent",
+            .arguments = {.options = {{.name = "--rom", .form = "version"},
+                                      {.name = "--rom", .form = "crc"}},
+                          .words = {{.name = "WHAT",
+                                     .needs = "datum, version or crc",
+                                     .forms = {"datum", "version", "crc"}}}},
             .run = RunQuery,
+        },
+        {
+            .name = "register",
+            .help = "read the receiver's register ADDR (decimal, or 0x and hexadecimal digits; 1 "
+                    "is the clock offset) or write the clock dividers MS (0-63), NS (0-63) and "
+                    "PLL DIV (0-7); exit 0 on the reply or ACK, 2 on NACK, 3 when silent",
+            .arguments =
+                {.words =
+                     {
+                         {.name = "ACTION", .needs = "get or set", .forms = {"get", "set"}},
+                         {.name = "ADDR", .needs = "the address", .form = "get"},
+                         {.name = "MS", .needs = "MS, NS and PLLDIV", .form = "set"},
+                         {.name = "NS", .needs = "NS and PLLDIV", .form = "set"},
+                         {.name = "PLLDIV", .needs = "PLLDIV", .form = "set"},
+                     }},
+            .run = RunRegister,
         },
         {
             .name = "datums",

@@ -43,7 +43,8 @@ void ConsoleUserInterface::AddListRow(LogList list, const std::string& text) {
         std::lock_guard lock(m_fieldLock);
         ++m_rowsAdded[list];
     }
-    if (list == LogList::Binary) {
+    // The Binary page's rows are always a command's results; other lists once EchoRows named them.
+    if (list == LogList::Binary || (m_echoedLists & ListBit(list)) != 0) {
         PrintLine(text);
     }
 }

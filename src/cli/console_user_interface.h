@@ -21,8 +21,8 @@ public:
     void SetStatusText(ProgressSink sink, const std::string& text) override;
     void SetProgress(ProgressSink sink, int percent) override;
     void RefreshSkyView() override { ++m_refreshes; }
-    // The Binary page's rows are the results of its commands: printed as they come. Rows of the
-    // other lists are counted only.
+    // The Binary page's rows are the results of its commands: printed as they come, a line each,
+    // as are the rows of the lists EchoRows named. The others are counted only.
     void AddListRow(LogList list, const std::string& text) override;
     int RowsAdded(LogList list) const;
 
@@ -30,12 +30,16 @@ public:
     int Refreshes() const { return m_refreshes; }
 
     std::string Field(ViewField field) const;
+    // From now on the rows of `list` are the command's results and are printed.
+    void EchoRows(LogList list) { m_echoedLists |= ListBit(list); }
     // Prints a whole line to the output stream without tearing against other threads.
     void PrintLine(const std::string& line);
     std::mutex& OutputLock() { return m_outputLock; }
     std::ostream& Out() { return m_out; }
 
 private:
+    static unsigned ListBit(LogList list) { return 1u << static_cast<unsigned>(list); }
+
     std::ostream& m_out;
     std::ostream& m_err;
     mutable std::mutex m_outputLock;
@@ -45,6 +49,7 @@ private:
     bool m_progressLineOpen = false;
     std::atomic<int> m_refreshes{0};
     std::map<LogList, int> m_rowsAdded;  // under m_fieldLock
+    std::atomic<unsigned> m_echoedLists{0};
 };
 
 }  // namespace orbilux::cli

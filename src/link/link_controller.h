@@ -158,6 +158,8 @@ public:
     void AddBinaryRow(const std::string& text) { AddLogRow(LogList::Binary, m_binaryRow, text); }
     // A row of the Connect page's list (the binary output's hex rows).
     void AddConnectRow(const std::string& text) { AddLogRow(LogList::Connect, m_connectRow, text); }
+    // A row of the Register page's response list (register values and writes).
+    void AddRegisterRow(const std::string& text) { AddLogRow(LogList::Register, m_thirdRow, text); }
 
     std::mutex& StatusLock() { return m_statusLock; }
 

@@ -129,25 +129,33 @@ CommandEnd ConfigureSerialPort(LinkController& link, const SerialPortConfig& con
     return CommandEnd::NoAnswer;
 }
 
-CommandEnd SendConfiguration(LinkController& link, const Payload& payload) {
+CommandEnd SendConfiguration(LinkController& link, const Payload& payload, LogList rows) {
     link.PurgeInput();
     const auto frame = BuildFrame(payload);
     const CommandEnd end =
         EndOf(link.SendAndWaitAckResult(frame.data(), static_cast<int>(frame.size())));
+    const auto addRow = [&link, rows](const std::string& text) {
+        if (rows == LogList::Register) {
+            link.AddRegisterRow(text);
+        } else {
+            link.AddBinaryRow(text);
+        }
+    };
     if (end == CommandEnd::Done) {
         const RequestInfo* request = FindRequest(payload.front());
-        if (request != nullptr && request->successText[0] != '\0') {
-            link.AddBinaryRow(request->successText);
+        if (request != nullptr && request->awaited != AwaitedAnswer::Reply &&
+            request->successText[0] != '\0') {
+            addRow(request->successText);
         }
     } else if (end == CommandEnd::Refused) {
-        link.AddBinaryRow(kNackRow);
+        addRow(kNackRow);
     }
     return end;
 }
 
 CommandEnd SendQuery(LinkController& link, const Payload& payload,
-                     const std::function<void(const ReceivedPayload&)>& show) {
-    const CommandEnd end = SendConfiguration(link, payload);
+                     const std::function<void(const ReceivedPayload&)>& show, LogList rows) {
+    const CommandEnd end = SendConfiguration(link, payload, rows);
     if (end != CommandEnd::Done) {
         return end;
     }
@@ -240,13 +248,23 @@ bool RunConfigureBinaryOutput(LinkController& link, const ChooseRecord<BinaryOut
 }
 
 bool RunQueryDatum(LinkController& link, CommandDone done) {
+    return RunQuery(link, QueryDatum, std::move(done));
+}
+
+bool RunQuery(LinkController& link, std::function<CommandEnd(LinkController&)> part,
+              CommandDone done) {
     if (!link.BeginCommand()) {
         return false;
     }
+    StartCommandPart(link, std::move(part), std::move(done));
+    return true;
+}
+
+void StartCommandPart(LinkController& link, std::function<CommandEnd(LinkController&)> part,
+                      CommandDone done) {
     link.SetReaderMode(ModeIdle);
     StartWorker(
-        link, [&link] { return QueryDatum(link); }, std::move(done));
-    return true;
+        link, [&link, part = std::move(part)] { return part(link); }, std::move(done));
 }
 
 }  // namespace orbilux

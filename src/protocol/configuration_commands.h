@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "link/user_interface.h"
 #include "protocol/configuration_messages.h"
 #include "protocol/reply_check.h"
 
@@ -44,14 +45,17 @@ ChooseRecord<Record> Chosen(Record record) {
 
 // --- worker parts: on the command worker, reader stopped ---
 
-// PurgeInput, the framed payload through SendAndWaitAckResult, then the row of the answer: the
-// request's success text on ACK (none when it has none), kNackRow on NACK.
-CommandEnd SendConfiguration(LinkController& link, const Payload& payload);
+// PurgeInput, the framed payload through SendAndWaitAckResult, then the row of the answer into
+// `rows` (the Binary or the Register list): the request's success text on ACK (none when it has
+// none, or when it is a query, whose reply speaks for it), kNackRow on NACK.
+CommandEnd SendConfiguration(LinkController& link, const Payload& payload,
+                             LogList rows = LogList::Binary);
 // SendConfiguration, then on ACK the reply wait: lines are read until one is a reply the request
 // awaits (AwaitedReply) or the wait times out ("Timeout: GPS device no response."); `show` gets
 // the reply.
 CommandEnd SendQuery(LinkController& link, const Payload& payload,
-                     const std::function<void(const ReceivedPayload& reply)>& show);
+                     const std::function<void(const ReceivedPayload& reply)>& show,
+                     LogList rows = LogList::Binary);
 // MsgConfigureSerialPort: the frame, the answer read at the current rate during the 500 ms, then
 // on ACK the success row, the host at the new rate and the rate saved; on NACK kNackRow and the
 // host stays; with no answer the host switches and saves all the same, with
@@ -89,5 +93,11 @@ bool RunConfigureElevationMask(LinkController& link, const ChooseRecord<uint8_t>
 bool RunConfigureBinaryOutput(LinkController& link, const ChooseRecord<BinaryOutputConfig>& choose,
                               CommandDone done = {});
 bool RunQueryDatum(LinkController& link, CommandDone done = {});
+// A command whose values are already checked: BeginCommand, then StartCommandPart.
+bool RunQuery(LinkController& link, std::function<CommandEnd(LinkController&)> part,
+              CommandDone done = {});
+// After BeginCommand: the reader idle, then `part` on the command worker.
+void StartCommandPart(LinkController& link, std::function<CommandEnd(LinkController&)> part,
+                      CommandDone done = {});
 
 }  // namespace orbilux

@@ -14,6 +14,7 @@
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
 #include "ui/report_list.h"
+#include "ui/register_page.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -68,6 +69,10 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_ui.AttachList(LogList::Download, &m_downloadPage->Messages());
     m_ui.AttachProgress(ProgressSink::Download, m_downloadPage, m_downloadPage);
     m_downloadPage->SetDownloadHandler([this] { m_firmware->StartPageDownload(); });
+
+    m_registerPage = new CMessage(m_link, m_sheet);
+    m_pages->Add(PageId::Register, m_registerPage, QStringLiteral("Register"));
+    m_ui.AttachList(LogList::Register, &m_registerPage->Messages());
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);

@@ -17,6 +17,7 @@ namespace orbilux::ui {
 class CBinary;
 class CDownload;
 class CGPSView;
+class CMessage;
 class FirmwareCommands;
 class PageSheet;
 
@@ -40,6 +41,7 @@ public:
     CGPSView& View() { return *m_view; }
     CDownload& DownloadPage() { return *m_downloadPage; }
     CBinary& BinaryPage() { return *m_binaryPage; }
+    CMessage& RegisterPage() { return *m_registerPage; }
     QTabWidget& Sheet() { return *m_sheet; }
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
@@ -72,6 +74,7 @@ private:
     CGPSView* m_view = nullptr;
     CDownload* m_downloadPage = nullptr;
     CBinary* m_binaryPage = nullptr;
+    CMessage* m_registerPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;

@@ -15,6 +15,7 @@ constexpr const char* kRestartUsage =
     "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
     "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG] [--alt M]\n";
 constexpr const char* kMonitorUsage = "  monitor [--status] [--seconds N]\n";
+constexpr const char* kRegisterUsage = "  register get ADDR\n  register set MS NS PLLDIV\n";
 
 TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
     struct Case {
@@ -26,6 +27,8 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"probe",
          "  probe                   ask the receiver to answer; exit 0 if it did, 3 if not\n"},
         {"restart", kRestartUsage},
+        {"query", "  query version|crc [--rom]"},
+        {"register", "  register get ADDR\n  register set MS NS PLLDIV\n"},
         {"firmware", "  firmware IMAGE [--loader FILE]\n"},
         {"config",
          "  config serial --rate RATE [--receiver-port 1|2] [--flash]\n"
@@ -114,6 +117,14 @@ TEST_F(CliTest, RefusedArgumentsNameTheCommandAndShowItsUsage) {
          kRestartUsage},
         {At("9600", {"firmware", "--loader", "loader.srec"}),
          "orbilux-cli: firmware needs the image file.\n", "  firmware IMAGE [--loader FILE]\n"},
+        {At("9600", {"query", "datums"}), "orbilux-cli: query needs version or crc.\n",
+         "  query version|crc [--rom]\n"},
+        {At("9600", {"register", "get"}), "orbilux-cli: register get needs the address.\n",
+         kRegisterUsage},
+        {At("9600", {"register", "set", "1", "2"}), "orbilux-cli: register set needs PLLDIV.\n",
+         kRegisterUsage},
+        {At("9600", {"register", "get", "1", "2"}),
+         "orbilux-cli: register get does not take '2'.\n", kRegisterUsage},
         // A bad global option is reported first, wherever it stands.
         {{"probe", "now", "--port", "COM0"}, badPort, ""},
         {{"restart", "lukewarm", "--port", "COM0"}, badPort, ""},

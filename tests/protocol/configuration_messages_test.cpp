@@ -93,6 +93,7 @@ const BuilderCase kBuilderCases[] = {
     {"query datum", QueryDatumPayload(), true, "A0 A1 00 01 2D 2D 0D 0A"},
     {"register", ConfigureRegisterPayload({63, 5, 7}), false, "70 3F 05 07"},
     {"get register", GetRegisterPayload(0x12345678), false, "71 12 34 56 78"},
+    {"get register 4096", GetRegisterPayload(4096), false, "71 00 00 10 00"},
 };
 
 TEST(ConfigurationMessagesTest, EachBuilderGivesItsBytesAndTheCataloguedLengths) {

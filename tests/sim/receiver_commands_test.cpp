@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
+
+#include "protocol/byte_order.h"
 
 namespace orbilux::sim {
 namespace {
@@ -86,6 +90,10 @@ TEST(ReceiverCommands, RefusesValuesOutOfRange) {
         {{0x2C, 0x01, 0x01}, false},  // byte 1 is reserved
         {{0x2C, 0x00, 0x10}, false},  // bits 4-7 name no output
         {{0x2C, 0x00, 0x80}, false},
+        {{0x70, 63, 63, 7}, true},
+        {{0x70, 64, 0, 0}, false},  // MS and NS 0-63, PLL DIV 0-7
+        {{0x70, 0, 64, 0}, false},
+        {{0x70, 0, 0, 8}, false},
         {{0x77, 0x00}, false},  // not a request of this receiver
     };
     for (const Case& c : cases) {
@@ -103,11 +111,11 @@ TEST(ReceiverCommands, QueriesGetTheirReplyMessages) {
         std::vector<uint8_t> reply;
     };
     const Case cases[] = {
-        {{0x02, 0x01},
-         {0x80, 0x01, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x02, 0x03, 0x00, 0x0A, 0x0B, 0x0C}},
-        {{0x02, 0x00},
-         {0x80, 0x00, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x02, 0x03, 0x00, 0x0A, 0x0B, 0x0C}},
-        {{0x03, 0x00}, {0x81, 0x00, 0x12, 0x34}},
+        // System code 1.2.3 / 1.4.16 / 2013.10.21 and checksum 0x0D0A: CR LF inside both.
+        {{0x02, 0x01}, {0x80, 0x01, 0, 1, 2, 3, 0, 1, 4, 16, 0, 13, 10, 21}},
+        {{0x02, 0x00}, {0x80, 0x00, 0, 1, 2, 3, 0, 1, 0, 5, 0, 9, 5, 20}},
+        {{0x03, 0x00}, {0x81, 0x00, 0x0A, 0x5F}},
+        {{0x03, 0x01}, {0x81, 0x01, 0x0D, 0x0A}},
         // The index, then the parameters as 0x29 carries them (Tokyo, Japan).
         {{0x2D},
          {0xAE, 0x00, 0xCF, 0x05, 0xFF, 0x6C, 0x01, 0xFB, 0x02, 0xAD, 0x00, 0x70, 0xDF, 0x23, 0x03,
@@ -119,9 +127,30 @@ TEST(ReceiverCommands, QueriesGetTheirReplyMessages) {
         ASSERT_TRUE(reply.has_value()) << "id " << int(c.request[0]);
         EXPECT_THAT(*reply, ElementsAreArray(c.reply));
     }
+    EXPECT_FALSE(QueryReply({0x70, 0x00, 0x00, 0x00}, state).has_value());
     EXPECT_FALSE(QueryReply({0x09, 0x01}, state).has_value());
     EXPECT_FALSE(QueryReply({0x02, 0x05}, state).has_value());
     EXPECT_FALSE(QueryReply({0x2D, 0x00}, state).has_value());
+}
+
+TEST(ReceiverCommands, ClockOffsetDriftsThroughNegativeValues) {
+    ReceiverState state;
+    std::vector<int32_t> offsets;
+    for (state.lastEpoch = 0; state.lastEpoch < 27; ++state.lastEpoch) {
+        const auto reply = QueryReply({0x71, 0x00, 0x00, 0x00, 0x01}, state);
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_EQ(reply->size(), 5u);
+        offsets.push_back(static_cast<int32_t>(GetBigEndian32(reply->data() + 1)));
+    }
+    EXPECT_EQ(offsets.front(), 20);
+    EXPECT_EQ(offsets.back(), -58);
+    EXPECT_TRUE(std::adjacent_find(offsets.begin(), offsets.end(), std::less_equal<>()) ==
+                offsets.end())
+        << "falls every epoch";
+    // The others hold still: the complement of their address.
+    state.lastEpoch = 5;
+    EXPECT_THAT(*QueryReply({0x71, 0x00, 0x00, 0x00, 0x02}, state),
+                ElementsAre(0xC0, 0xFF, 0xFF, 0xFF, 0xFD));
 }
 
 TEST(ReceiverCommands, DatumsCarryTheTablesExactParameters) {

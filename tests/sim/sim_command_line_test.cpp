@@ -40,11 +40,13 @@ TEST(SimCommandLine, ReadsTheFirmwareOptions) {
 }
 
 TEST(SimCommandLine, ReadsTheReplyFaultsAndTheStartDatum) {
-    const SimCommandLine line = ParseSimCommandLine(
-        {"--no-reply", "0x2D", "--bad-reply", "0x29", "--bad-reply", "8", "--datum", "219"});
+    const SimCommandLine line =
+        ParseSimCommandLine({"--no-reply", "0x2D", "--bad-reply", "0x29", "--bad-reply", "8",
+                             "--short-reply", "0x71", "--datum", "219"});
     EXPECT_EQ(line.error, "");
     EXPECT_THAT(line.silentIds, ElementsAre(0x2D));
     EXPECT_THAT(line.badReplyIds, ElementsAre(0x29, 0x08));
+    EXPECT_THAT(line.shortReplyIds, ElementsAre(0x71));
     EXPECT_EQ(line.options.datum, 219);
     EXPECT_EQ(ParseSimCommandLine({"--datum", "65535"}).options.datum, 65535);
     EXPECT_EQ(ParseSimCommandLine({}).options.datum, 0);
@@ -79,19 +81,13 @@ TEST(SimCommandLine, RejectsUnusableArguments) {
         const char* complaint;
     };
     const Case cases[] = {
-        {{"--baud", "9601"}, "--baud"},
-        {{"--baud", "fast"}, "--baud"},
-        {{"--period", "0"}, "--period"},
-        {{"--period", "100ms"}, "--period"},
-        {{"--no-fix", "-1"}, "--no-fix"},
-        {{"--nack", "0x100"}, "--nack"},
-        {{"--silent-id", "0x"}, "--silent-id"},
-        {{"--no-reply", "256"}, "--no-reply"},
-        {{"--bad-reply", "-1"}, "--bad-reply"},
-        {{"--datum", "65536"}, "--datum"},
-        {{"--datum", "Tokyo"}, "--datum"},
-        {{"--link"}, "needs a value"},
-        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"--baud", "9601"}, "--baud"},         {{"--baud", "fast"}, "--baud"},
+        {{"--period", "0"}, "--period"},        {{"--period", "100ms"}, "--period"},
+        {{"--no-fix", "-1"}, "--no-fix"},       {{"--nack", "0x100"}, "--nack"},
+        {{"--silent-id", "0x"}, "--silent-id"}, {{"--no-reply", "256"}, "--no-reply"},
+        {{"--bad-reply", "-1"}, "--bad-reply"}, {{"--short-reply", "0x1FF"}, "--short-reply"},
+        {{"--datum", "65536"}, "--datum"},      {{"--datum", "Tokyo"}, "--datum"},
+        {{"--link"}, "needs a value"},          {{"--verbose"}, "unknown option '--verbose'"},
     };
     for (const Case& c : cases) {
         EXPECT_THAT(ParseSimCommandLine(c.arguments).error, HasSubstr(c.complaint))
@@ -104,7 +100,7 @@ TEST(SimCommandLine, HelpExplainsUseAndOptions) {
     const std::string usage = SimUsage();
     for (const char* option :
          {"--link", "--baud", "--period", "--no-fix", "--nack", "--silent-id", "--silent", "--seed",
-          "--no-reply", "--bad-reply", "--datum", "--output", "--binary-faults",
+          "--no-reply", "--bad-reply", "--short-reply", "--datum", "--output", "--binary-faults",
           "orbilux-cli --port /tmp/gps0 --baud 9600 monitor"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
