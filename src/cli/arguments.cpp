@@ -31,6 +31,10 @@ std::string FormOf(const CommandSyntax& syntax, const Arguments& args) {
     return HasForms(syntax) && !args.Words().empty() ? args.Words().front() : std::string();
 }
 
+bool FormIsOptional(const CommandSyntax& syntax) {
+    return HasForms(syntax) && syntax.words.front().optional;
+}
+
 bool IsFormOf(const CommandSyntax& syntax, const std::string& arg) {
     const auto& forms = syntax.words.front().forms;
     return std::find(forms.begin(), forms.end(), arg) != forms.end();
@@ -88,7 +92,8 @@ std::vector<std::string> SynopsisLines(const std::string& command, const Command
     }
     std::vector<std::string> synopsis;
     for (const auto& [forms, options] : lines) {
-        synopsis.push_back(command + " " + forms + words + options);
+        const std::string shown = FormIsOptional(syntax) ? "[" + forms + "]" : forms;
+        synopsis.push_back(command + " " + shown + words + options);
     }
     return synopsis;
 }
@@ -131,7 +136,9 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
         if (refused) {
             continue;
         }
-        if (first && HasForms(syntax) && (IsOption(arg) || !IsFormOf(syntax, arg))) {
+        const bool formLeftOut = FormIsOptional(syntax) && IsOption(arg);
+        if (first && HasForms(syntax) && !formLeftOut &&
+            (IsOption(arg) || !IsFormOf(syntax, arg))) {
             refused = {.kind = Kind::Missing, .arg = arg, .word = &syntax.words.front()};
             continue;
         }
@@ -157,7 +164,8 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
     if (refused) {
         return refused;
     }
-    if (line.syntax && line.args.Words().size() < line.syntax->words.size()) {
+    if (line.syntax && line.args.Words().size() < line.syntax->words.size() &&
+        !(line.args.Words().empty() && FormIsOptional(*line.syntax))) {
         const WordSyntax& missing = line.syntax->words[line.args.Words().size()];
         return ArgumentError{.kind = Kind::Missing, .word = &missing};
     }

@@ -28,6 +28,8 @@ struct WordSyntax {
     std::string needs{};
     // Not empty: the word names the command's form, comes first and is one of these.
     std::vector<std::string> forms{};
+    // The form may be left out ("scan" is "scan auto"); the command picks its default.
+    bool optional = false;
 };
 
 // What a command takes; its synopsis is printed from this too.

@@ -37,6 +37,7 @@ int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);
 int RunRestart(CliContext& context);
 int RunFirmware(CliContext& context);
+int RunScan(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

@@ -92,7 +92,7 @@ PortScan::Try PortScan::TryCandidate(int portNumber, int baudIndex, ScanResult& 
     bool opened = false;
     {
         std::lock_guard lock(m_cancelLock);
-        if (m_cancelled) {
+        if (StopAsked()) {
             return Try::Cancelled;
         }
         opened = m_link.OpenCandidate(portNumber, baudIndex);
@@ -111,12 +111,16 @@ PortScan::Try PortScan::TryCandidate(int portNumber, int baudIndex, ScanResult& 
         }
         return Try::Unopenable;
     }
-    if (!m_link.Pause(kTiming.scanOpenPause) || !m_link.ConnectAndProbe(portNumber, baudIndex)) {
+    // A stop of the link (Cancel, or the caller's own on Ctrl-C) ends the search, not just
+    // this try; the next open would otherwise clear it.
+    if (!m_link.Pause(kTiming.scanOpenPause) || StopAsked() ||
+        !m_link.ConnectAndProbe(portNumber, baudIndex)) {
+        const bool stopped = StopAsked() || m_link.StopRequested();
         m_link.Disconnect();
-        return m_cancelled ? Try::Cancelled : Try::Silent;
+        return stopped ? Try::Cancelled : Try::Silent;
     }
     std::lock_guard lock(m_cancelLock);
-    if (m_cancelled) {
+    if (StopAsked() || m_link.StopRequested()) {
         // Cancelled while the receiver answered: no link stays.
         m_link.Disconnect();
         m_link.Ui().LinkStateChanged(false);
@@ -151,7 +155,7 @@ ScanResult PortScan::Run(const ScanRequest& request) {
     const int total = static_cast<int>(request.ports.size() * request.baudIndexes.size());
     for (const int portNumber : request.ports) {
         for (const int baudIndex : request.baudIndexes) {
-            if (m_cancelled) {
+            if (StopAsked()) {
                 result.outcome = ScanResult::Outcome::Cancelled;
                 return result;
             }

@@ -67,6 +67,9 @@ public:
     PortScan& operator=(const PortScan&) = delete;
 
     void SetTryObserver(TryObserver observer) { m_observer = std::move(observer); }
+    // A stop the caller raises elsewhere (Ctrl-C): seen before each open and each probe, like
+    // Cancel; the caller still calls Cancel or RequestStop to end a probe in flight.
+    void SetStopCondition(std::function<bool()> stop) { m_stopWhen = std::move(stop); }
 
     // Runs the search on a worker thread; Finished() tells when it has ended.
     void Start(ScanRequest request);
@@ -84,9 +87,11 @@ public:
 private:
     enum class Try { Found, Missing, Unopenable, Silent, Cancelled };
     Try TryCandidate(int portNumber, int baudIndex, ScanResult& result);
+    bool StopAsked() const { return m_cancelled || (m_stopWhen && m_stopWhen()); }
 
     LinkController& m_link;
     TryObserver m_observer;
+    std::function<bool()> m_stopWhen;
     // Held while a candidate opens, so a Cancel never falls between the check and the open.
     std::mutex m_cancelLock;
     std::atomic<bool> m_cancelled{false};
