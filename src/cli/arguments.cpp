@@ -40,6 +40,10 @@ std::string FormOf(const CommandSyntax& syntax, const Arguments& args) {
     return HasForms(syntax) && !args.Words().empty() ? args.Words().front() : std::string();
 }
 
+bool FormIsOptional(const CommandSyntax& syntax) {
+    return HasForms(syntax) && syntax.words.front().optional;
+}
+
 bool IsFormOf(const CommandSyntax& syntax, const std::string& arg) {
     const auto& forms = syntax.words.front().forms;
     return std::find(forms.begin(), forms.end(), arg) != forms.end();
@@ -114,7 +118,8 @@ std::vector<std::string> SynopsisLines(const std::string& command, const Command
     }
     std::vector<std::string> synopsis;
     for (const auto& [forms, rest] : lines) {
-        synopsis.push_back(command + " " + forms + rest);
+        const std::string shown = FormIsOptional(syntax) ? "[" + forms + "]" : forms;
+        synopsis.push_back(command + " " + shown + rest);
     }
     return synopsis;
 }
@@ -157,7 +162,9 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
         if (refused) {
             continue;
         }
-        if (first && HasForms(syntax) && (IsOption(arg) || !IsFormOf(syntax, arg))) {
+        const bool formLeftOut = FormIsOptional(syntax) && IsOption(arg);
+        if (first && HasForms(syntax) && !formLeftOut &&
+            (IsOption(arg) || !IsFormOf(syntax, arg))) {
             refused = {.kind = Kind::Missing, .arg = arg, .word = &syntax.words.front()};
             continue;
         }
@@ -190,7 +197,11 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
         const CommandSyntax& syntax = *line.syntax;
         const size_t given = line.args.Words().size();
         if (HasForms(syntax) && given == 0) {
-            return ArgumentError{.kind = Kind::Missing, .word = &syntax.words.front()};
+            // A form left out takes no words of its own.
+            return FormIsOptional(syntax)
+                       ? std::nullopt
+                       : std::optional(
+                             ArgumentError{.kind = Kind::Missing, .word = &syntax.words.front()});
         }
         const auto words = WordsOf(syntax, FormOf(syntax, line.args));
         const size_t taken = given - (HasForms(syntax) ? 1 : 0);

@@ -33,6 +33,8 @@ struct WordSyntax {
     std::vector<std::string> forms{};
     // Only this form of the command takes it ("datum": config datum INDEX); empty: every form.
     std::string form{};
+    // The form may be left out ("scan" is "scan auto"); the command picks its default.
+    bool optional = false;
 };
 
 // What a command takes; its synopsis is printed from this too.

@@ -49,6 +49,7 @@ int RunDownload(CliContext& context);
 int RunRegister(CliContext& context);
 // query version|crc [--rom]; `checksum` picks crc.
 int RunSoftwareQuery(CliContext& context, bool checksum);
+int RunScan(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

@@ -104,6 +104,20 @@ const std::vector<CliCommand>& CliCommands() {
             .run = RunRestart,
         },
         {
+            .name = "scan",
+            .help = "search for the receiver: over ports and rates (auto), over ports at --baud "
+                    "(ports) or over rates on --port (rates); LIST is comma-separated and tried "
+                    "in its order. Saves and prints the port and rate found; exit 0 when found, "
+                    "1 when not",
+            .arguments = {.options = {{.name = "--ports", .value = "LIST"},
+                                      {.name = "--rates", .value = "LIST"}},
+                          .words = {{.name = "MODE",
+                                     .needs = "auto, ports or rates",
+                                     .forms = {"auto", "ports", "rates"},
+                                     .optional = true}}},
+            .run = RunScan,
+        },
+        {
             .name = "firmware",
             .help = "replace the receiver's firmware with IMAGE (as the window's Download button "
                     "does); exit 0 once the receiver confirmed it. FILE (or the \"loader\" "

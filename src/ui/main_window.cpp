@@ -9,12 +9,14 @@
 #include "link/timing.h"
 #include "ui/about_dialog.h"
 #include "ui/binary_page.h"
+#include "ui/connect_page.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
-#include "ui/report_list.h"
 #include "ui/register_page.h"
+#include "ui/report_list.h"
+#include "ui/scan_commands.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -59,6 +61,12 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_view->SetSettingsExist([this] { return FileExists(m_settings.Path()); });
     m_view->SetDownloadHandler([this] { m_firmware->StartViewPageUpdate(*m_view); });
 
+    m_connectPage = new CConnect(*m_view, m_sheet);
+    m_pages->Add(PageId::Connect, m_connectPage, QStringLiteral("Connect"));
+    m_ui.AttachList(LogList::Connect, &m_connectPage->Messages());
+    m_scans = std::make_unique<ScanCommands>(m_link, m_ui, *m_view, *m_connectPage, this);
+    m_connectPage->SetScanHandler([this](ScanKind kind) { m_scans->Run(kind); });
+
     m_binaryPage = new CBinary(
         m_link, m_ui, [this] { StartSoftwareImageDownload(); }, m_sheet);
     m_pages->Add(PageId::Binary, m_binaryPage, QStringLiteral("Binary"));
@@ -89,6 +97,7 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
 
 CGPSDlg::~CGPSDlg() {
     m_timer.stop();
+    m_scans->Cancel();
     CloseLink();
 }
 
@@ -109,6 +118,7 @@ void CGPSDlg::CloseLink() {
 }
 
 void CGPSDlg::done(int result) {
+    m_scans->Cancel();
     CloseLink();
     m_view->ShowLinkState(false);
     QDialog::done(result);

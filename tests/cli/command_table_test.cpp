@@ -27,8 +27,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"probe",
          "  probe                   ask the receiver to answer; exit 0 if it did, 3 if not\n"},
         {"restart", kRestartUsage},
-        {"query", "  query version|crc [--rom]"},
-        {"register", "  register get ADDR\n  register set MS NS PLLDIV\n"},
+        {"scan", "  scan [auto|ports|rates] [--ports LIST] [--rates LIST]\n"},
         {"firmware", "  firmware IMAGE [--loader FILE]\n"},
         {"config",
          "  config serial --rate RATE [--receiver-port 1|2] [--flash]\n"
@@ -41,7 +40,8 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
          "  config binary-output [--ecef] [--geodetic] [--satellites] [--measurements]\n"
          "  config power normal|save\n"
          "  config factory-defaults [--reboot]\n"},
-        {"query", "  query datum "},
+        {"query", "  query datum\n  query version|crc [--rom]"},
+        {"register", kRegisterUsage},
         {"datums", "  datums "},
         {"download", "  download [--dir DIR]  "},
     };
