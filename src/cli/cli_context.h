@@ -37,6 +37,7 @@ int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);
 int RunRestart(CliContext& context);
 int RunFirmware(CliContext& context);
+int RunRecord(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
@@ -66,7 +67,9 @@ private:
 std::string DescribeLink(int portNumber, int baudIndex);
 
 // Runs the link's one-second timer until `seconds` pass (0: until stopped) or the link drops;
-// `tick` runs after each timer pass. False when the receiver went away.
-bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick);
+// `tick` runs after each timer pass; `keepGoing`, when given, ends the loop early by returning
+// false. False when the receiver went away.
+bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick,
+                  const std::function<bool()>& keepGoing = {});
 
 }  // namespace orbilux::cli

@@ -66,11 +66,12 @@ int ExitStatusOf(CommandEnd end, int finished) {
     return kExitFailure;
 }
 
-bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick) {
+bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick,
+                  const std::function<bool()>& keepGoing) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::milliseconds(kTiming.timerPeriod);
-    while (!context.stop) {
+    while (!context.stop && (!keepGoing || keepGoing())) {
         const auto now = Clock::now();
         if (seconds > 0 && now - start >= std::chrono::duration<double>(seconds)) {
             break;

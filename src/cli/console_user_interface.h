@@ -21,6 +21,8 @@ public:
     void SetStatusText(ProgressSink sink, const std::string& text) override;
     void SetProgress(ProgressSink sink, int percent) override;
     void RefreshSkyView() override { ++m_refreshes; }
+    // The wait for an unplugged receiver and its return, on the error stream.
+    void ShowReconnectState(const std::string& text, bool waiting) override;
 
     // How many timer ticks brought new data.
     int Refreshes() const { return m_refreshes; }
