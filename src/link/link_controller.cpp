@@ -94,7 +94,8 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     m_ui.ClearList(LogList::Connect);
     m_connectRow = m_binaryRow = m_thirdRow = 0;
     if (!SendAndWaitAnswer(kProbeFrame.data(), static_cast<int>(kProbeFrame.size()),
-                           "Find Norvane GPS Device")) {
+                           "Find Norvane GPS Device") ||
+        m_stopRequested) {
         return false;
     }
     // A link still reading would share the candidate port; stop it but keep the port we probed.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "link/settings_store.h"
@@ -87,6 +88,18 @@ int PortMap::SlotForPath(const std::string& path) {
     for (int n = kFirstFreeSlot; n <= kMaxPortNumber; ++n) {
         if (pathOf(n).empty()) {
             m_overrides[n] = path;
+            return n;
+        }
+    }
+    return 0;
+}
+
+int PortMap::AssignFreeSlot(const std::string& path, int first, int last) {
+    for (int n = std::max(first, 1); n <= std::min(last, kMaxPortNumber); ++n) {
+        const std::string device = DevicePath(n);
+        struct stat info {};
+        if (device.empty() || ::stat(device.c_str(), &info) != 0) {
+            Assign(n, path);
             return n;
         }
     }

@@ -21,6 +21,9 @@ public:
     // The slot already showing `path`, else the first unassigned slot from 53 up, which then gets
     // it; 0 when no slot is free.
     int SlotForPath(const std::string& path);
+    // The first slot in `first`-`last` whose device does not exist (or that has none) gets
+    // `path`; 0 when every one of them is taken.
+    int AssignFreeSlot(const std::string& path, int first, int last);
     // Applies the "ports" group of the settings.
     void LoadOverrides(const ISettingsStore& settings);
     // Writes the slot's device into the "ports" group when it is not the slot's default, so a path

@@ -8,7 +8,7 @@ namespace orbilux {
 enum class LogList { Connect, Binary, Register, Download };
 
 // The front ends that show a status text and a percentage (firmware update and long commands).
-enum class ProgressSink { View, Download, ProgressWindow };
+enum class ProgressSink { View, Download, ProgressWindow, ScanWindow };
 
 // Pages whose port and rate lists the link selects.
 enum class LinkPage { View, Connect };
@@ -56,6 +56,9 @@ public:
             SetViewField(ViewField::Status, text);
         }
     }
+    // What a port or rate search tries now ("Scanning COM3 Baudrate 9600"); the window shows it
+    // in the scan window, a terminal prints its own progress.
+    virtual void SetScanStatus(const std::string& text) { (void)text; }
 };
 
 // A user interface that does nothing, for headless commands that report through return codes.

@@ -7,6 +7,7 @@
 
 #include "link/baud_rates.h"
 #include "link/port_map.h"
+#include "link/port_scan.h"
 #include "ui/main_window.h"
 #include "ui/view_page.h"
 
@@ -27,9 +28,10 @@ bool DemoMode::Start(CGPSDlg& window, std::string& error) {
         error = std::string("cannot start the simulated receiver: ") + std::strerror(errno);
         return false;
     }
-    m_slot = GlobalPortMap().SlotForPath(m_receiver.DevicePath());
+    // Among the ports "Auto Scan" tries, so a search finds the demo receiver too.
+    m_slot = GlobalPortMap().AssignFreeSlot(m_receiver.DevicePath(), 1, kScanPortCount);
     if (m_slot == 0) {
-        error = "no free COM slot for the simulated receiver";
+        error = "no free COM slot among COM1-COM20 for the simulated receiver";
         m_receiver.Stop();
         return false;
     }

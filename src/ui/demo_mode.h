@@ -15,7 +15,8 @@ class CGPSDlg;
 bool SaveScreenshot(QWidget& window, const QString& file);
 
 // A live receiver without hardware: the simulated receiver on a pseudo-terminal, given a free
-// COM slot, selected on the View page and connected, as a newcomer would do by hand.
+// COM slot among COM1-COM20, selected on the View page and connected, as a newcomer would do by
+// hand.
 class DemoMode {
 public:
     static constexpr int kLineRate = 9600;

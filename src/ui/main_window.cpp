@@ -8,10 +8,12 @@
 
 #include "link/timing.h"
 #include "ui/about_dialog.h"
+#include "ui/connect_page.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
+#include "ui/scan_commands.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -56,6 +58,12 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_view->SetSettingsExist([this] { return FileExists(m_settings.Path()); });
     m_view->SetDownloadHandler([this] { m_firmware->StartViewPageUpdate(*m_view); });
 
+    m_connectPage = new CConnect(*m_view, m_sheet);
+    m_pages->Add(PageId::Connect, m_connectPage, QStringLiteral("Connect"));
+    m_ui.AttachList(LogList::Connect, &m_connectPage->Messages());
+    m_scans = std::make_unique<ScanCommands>(m_link, m_ui, *m_view, *m_connectPage, this);
+    m_connectPage->SetScanHandler([this](ScanKind kind) { m_scans->Run(kind); });
+
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));
     m_ui.AttachList(LogList::Download, &m_downloadPage->Messages());
@@ -77,6 +85,7 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
 
 CGPSDlg::~CGPSDlg() {
     m_timer.stop();
+    m_scans->Cancel();
     CloseLink();
 }
 
@@ -97,6 +106,7 @@ void CGPSDlg::CloseLink() {
 }
 
 void CGPSDlg::done(int result) {
+    m_scans->Cancel();
     CloseLink();
     m_view->ShowLinkState(false);
     QDialog::done(result);

@@ -14,10 +14,12 @@ class QTabWidget;
 
 namespace orbilux::ui {
 
+class CConnect;
 class CDownload;
 class CGPSView;
 class FirmwareCommands;
 class PageSheet;
+class ScanCommands;
 
 inline constexpr const char* kWindowCaption = "Orbilux 0.1.6";
 
@@ -37,6 +39,8 @@ public:
     LiveStatus& Status() { return m_status; }
     QtUserInterface& Ui() { return m_ui; }
     CGPSView& View() { return *m_view; }
+    CConnect& ConnectPage() { return *m_connectPage; }
+    ScanCommands& Scans() { return *m_scans; }
     CDownload& DownloadPage() { return *m_downloadPage; }
     QTabWidget& Sheet() { return *m_sheet; }
     PageSheet& Pages() { return *m_pages; }
@@ -68,10 +72,13 @@ private:
     QTabWidget* m_sheet = nullptr;
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
+    CConnect* m_connectPage = nullptr;
     CDownload* m_downloadPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;
+    // Declared last: a search under way ends before the link and the pages go.
+    std::unique_ptr<ScanCommands> m_scans;
 };
 
 }  // namespace orbilux::ui

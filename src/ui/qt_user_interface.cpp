@@ -187,17 +187,19 @@ void QtUserInterface::RefreshSkyView() {
     });
 }
 
-void QtUserInterface::SelectPort(LinkPage page, int portNumber) {
-    Apply([this, page, portNumber] {
-        if (page == LinkPage::View && m_view) {
+void QtUserInterface::SelectPort(LinkPage, int portNumber) {
+    // The View and Connect pages show one selection: the View page's list leads, the other
+    // follows it.
+    Apply([this, portNumber] {
+        if (m_view) {
             m_view->SelectPort(portNumber);
         }
     });
 }
 
-void QtUserInterface::SelectBaud(LinkPage page, int baudIndex) {
-    Apply([this, page, baudIndex] {
-        if (page == LinkPage::View && m_view) {
+void QtUserInterface::SelectBaud(LinkPage, int baudIndex) {
+    Apply([this, baudIndex] {
+        if (m_view) {
             m_view->SelectBaud(baudIndex);
         }
     });
@@ -217,6 +219,10 @@ void QtUserInterface::LinkStateChanged(bool connected) {
             m_view->ShowLinkState(connected);
         }
     });
+}
+
+void QtUserInterface::SetScanStatus(const std::string& text) {
+    SetStatusText(ProgressSink::ScanWindow, text);
 }
 
 }  // namespace orbilux::ui

@@ -76,6 +76,8 @@ public:
     void SelectBaud(LinkPage page, int baudIndex) override;
     void SetFirmwarePath(const std::string& path) override;
     void LinkStateChanged(bool connected) override;
+    // To the display attached for ProgressSink::ScanWindow (the scan window while it shows).
+    void SetScanStatus(const std::string& text) override;
 
 private:
     struct PendingQuestion {

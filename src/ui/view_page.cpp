@@ -187,6 +187,7 @@ void CGPSView::ShowLinkState(bool connected) {
     if (!connected) {
         RefreshPortList();
     }
+    emit LinkStateShown(connected);
 }
 
 void CGPSView::RefreshPortList() {

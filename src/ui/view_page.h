@@ -53,6 +53,9 @@ public:
     int UsedCount() const { return m_usedCount; }
     std::string FirmwarePath() const { return m_firmwarePath; }
     SkyViewWidget& SkyView() { return *m_sky; }
+    // The port and rate lists, which the Connect page shows as one selection with these.
+    PortList& PortChoice() { return *m_portList; }
+    QComboBox& BaudChoice() { return *m_baudList; }
 
     // --- hooks ---
     // The firmware update; Download stays disabled until one is set.
@@ -65,6 +68,10 @@ public:
     void SetFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
     // The UTC clock of the restart commands.
     void SetClock(std::function<std::time_t()> now) { m_now = std::move(now); }
+
+signals:
+    // ShowLinkState ran: the Connect page follows with its own buttons and lists.
+    void LinkStateShown(bool connected);
 
 public slots:
     void Connect();

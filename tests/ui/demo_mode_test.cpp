@@ -19,7 +19,9 @@ TEST_F(DemoModeTest, ConnectsTheWindowToTheSimulatedReceiverOnAFreeSlot) {
     OpenWindow();
     std::string error;
     ASSERT_TRUE(demo.Start(*window, error)) << error;
-    EXPECT_GE(demo.Slot(), 53);
+    // Among the ports Auto Scan tries.
+    EXPECT_GE(demo.Slot(), 1);
+    EXPECT_LE(demo.Slot(), 20);
     EXPECT_EQ(Find<QComboBox>("portList")->currentIndex(), demo.Slot() - 1);
     EXPECT_TRUE(Find<QComboBox>("portList")->currentText().endsWith(QStringLiteral(" *")));
     EXPECT_EQ(Find<QComboBox>("baudList")->currentText(), QStringLiteral("9600"));
