@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    // The cable: SIGUSR1 pulls it, SIGUSR2 plugs it back in.
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     SimReceiver receiver;
@@ -45,7 +48,7 @@ int main(int argc, char** argv) {
     }
     receiver.SetSilent(line.silent);
     if (!receiver.Start(line.options)) {
-        std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal: %s\n",
+        std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal or the transcript: %s\n",
                      std::strerror(errno));
         return 1;
     }
@@ -67,8 +70,25 @@ int main(int argc, char** argv) {
     std::printf(", %d bit/s%s\n", line.options.lineRate, line.silent ? ", silent" : "");
     std::fflush(stdout);
 
-    int signal = 0;
-    while (sigwait(&stopSignals, &signal) != 0) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&stopSignals, &signal) != 0) {
+            continue;
+        }
+        if (signal == SIGUSR1) {
+            receiver.Unplug();
+            std::printf("orbilux-sim: cable pulled\n");
+        } else if (signal == SIGUSR2) {
+            if (receiver.Replug()) {
+                std::printf("orbilux-sim: plugged in again on %s\n", receiver.DevicePath().c_str());
+            } else {
+                std::printf(
+                    "orbilux-sim: not plugged in again (already in, or no pseudo-terminal)\n");
+            }
+        } else {
+            break;
+        }
+        std::fflush(stdout);
     }
     receiver.Stop();
     std::printf("orbilux-sim: stopped\n");

@@ -166,6 +166,23 @@ std::string Zda(const UtcFields& utc) {
 
 }  // namespace
 
+std::vector<std::string> PaddingSentences(int bytes) {
+    // "$PORBP," and "*hh\r\n" around the filler.
+    constexpr int kShortest = 12;
+    constexpr int kLongest = 82;
+    std::vector<std::string> lines;
+    while (bytes >= kShortest) {
+        int length = std::min(bytes, kLongest);
+        // Leave room for a whole sentence behind this one.
+        if (bytes > length && bytes - length < kShortest) {
+            length = bytes - kShortest;
+        }
+        lines.push_back(WithChecksum("PORBP," + std::string(length - kShortest, '0')));
+        bytes -= length;
+    }
+    return lines;
+}
+
 std::string WithChecksum(const std::string& body) {
     uint8_t checksum = 0;
     for (char c : body) {

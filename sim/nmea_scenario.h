@@ -37,4 +37,8 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
 // "$" + body + "*" + two upper-case hex digits + CR LF.
 std::string WithChecksum(const std::string& body);
 
+// Proprietary "$PORBP,000...*hh" sentences of exactly `bytes` bytes in all (none when fewer than
+// one takes), each at most 82 bytes long: the padding that makes an epoch a given size.
+std::vector<std::string> PaddingSentences(int bytes);
+
 }  // namespace orbilux::sim

@@ -49,12 +49,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.binaryFaults = true;
             continue;
         }
-        const bool takesValue = option == "--link" || option == "--baud" || option == "--period" ||
-                                option == "--no-fix" || option == "--nack" ||
-                                option == "--silent-id" || option == "--no-reply" ||
-                                option == "--bad-reply" || option == "--short-reply" ||
-                                option == "--datum" || option == "--seed" ||
-                                option == "--loader-reply-delay" || option == "--output";
+        const bool takesValue =
+            option == "--link" || option == "--transcript" || option == "--epoch-bytes" ||
+            option == "--baud" || option == "--period" || option == "--no-fix" ||
+            option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
+            option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
+            option == "--seed" || option == "--loader-reply-delay" || option == "--output";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -78,6 +78,13 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.binaryOutput = value == "binary";
             continue;
         }
+        if (option == "--transcript") {
+            if (value.empty()) {
+                line.error = "--transcript needs a file";
+            }
+            line.options.transcriptPath = value;
+            continue;
+        }
         const std::optional<long long> number = Number(value);
         if (option == "--baud") {
             if (!number || !IsReceiverLineRate(static_cast<int>(*number))) {
@@ -96,6 +103,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--no-fix must be 0 to 86400 seconds";
             } else {
                 line.options.noFixSeconds = static_cast<int>(*number);
+            }
+        } else if (option == "--epoch-bytes") {
+            if (!number || *number < 0 || *number > 100000) {
+                line.error = "--epoch-bytes must be 0 to 100000";
+            } else {
+                line.options.epochBytes = static_cast<int>(*number);
             }
         } else if (option == "--seed") {
             if (!number || *number < 0 || *number > 0xFFFFFFFFll) {
@@ -155,6 +168,10 @@ Point Orbilux at the printed device or at the --link path, for example:
     orbilux-cli --port /tmp/gps0 --baud 9600 monitor
 
 It runs until interrupted (Ctrl+C or SIGTERM) and then removes the link.
+SIGUSR1 pulls the cable (the device and the link vanish, the receiver loses
+power); SIGUSR2 plugs it in again on a new device behind the same link:
+
+    kill -USR1 $(pidof orbilux-sim); sleep 3; kill -USR2 $(pidof orbilux-sim)
 
 Usage: orbilux-sim [options]
 
@@ -163,6 +180,8 @@ Usage: orbilux-sim [options]
   --baud RATE       the receiver's line rate in bit/s (default 9600):
                     4800 9600 19200 38400 57600 115200 230400
   --period MS       milliseconds between NMEA epochs (default 1000)
+  --epoch-bytes N   pad each epoch with proprietary "$PORBP" sentences to N
+                    bytes (0, the default: no padding)
   --no-fix SECONDS  report no fix for this long after start (default 5)
   --seed N          pick another sky (default 1)
   --nack ID         refuse message ID with a NACK (repeatable; 0x09 or 9)
@@ -181,7 +200,9 @@ Usage: orbilux-sim [options]
                     0x7FF0 and NMEA between the good binary output frames
   --silent          send and answer nothing at all, as a dead receiver
   --line-rate-delay take the host's bytes no faster than the line rate carries
-                    them (rate / 10 bytes a second), so transfers take line time
+                    them (rate / 10 bytes a second), so transfers take line time,
+                    and send at that pace too
+  --transcript FILE keep every byte sent to the host in FILE (truncated first)
   --loader-reply-delay MS
                     milliseconds the loader takes before each reply (default 20)
   --help            show this text

@@ -73,6 +73,15 @@ bool SimReceiver::Start(const SimOptions& options) {
         if (!m_pty.Open()) {
             return false;
         }
+        if (!options.transcriptPath.empty()) {
+            m_transcript = std::fopen(options.transcriptPath.c_str(), "wb");
+            if (m_transcript == nullptr) {
+                const int error = errno;
+                m_pty.Close();
+                errno = error;
+                return false;
+            }
+        }
         m_noise = LineNoise(options.seed);
     }
     m_options = options;
@@ -114,6 +123,10 @@ void SimReceiver::Stop() {
     m_pty.Close();
     m_linkPath.clear();
     m_linkLock.Release();
+    if (m_transcript != nullptr) {
+        std::fclose(m_transcript);
+        m_transcript = nullptr;
+    }
 }
 
 std::string SimReceiver::DevicePath() const {
@@ -337,6 +350,10 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     for (const std::string& line : lines) {
         bytes.insert(bytes.end(), line.begin(), line.end());
     }
+    for (const std::string& line :
+         PaddingSentences(m_options.epochBytes - static_cast<int>(bytes.size()))) {
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    }
     Send(std::move(bytes), false);
 }
 
@@ -422,16 +439,52 @@ void SimReceiver::Send(std::vector<uint8_t> bytes, bool frame) {
     if (frame && m_split.exchange(false)) {
         first = garbage.size() + (bytes.size() - garbage.size()) / 2;
     }
-    m_pty.Write(bytes.data(), static_cast<int>(first));
-    if (first == bytes.size()) {
+    if (!WriteOut(lock, bytes.data(), first) || first == bytes.size()) {
         return;
     }
     lock.unlock();
     Pause(kSplitPause);
     lock.lock();
     if (!m_silent && m_pty.IsOpen()) {
-        m_pty.Write(bytes.data() + first, static_cast<int>(bytes.size() - first));
+        WriteOut(lock, bytes.data() + first, bytes.size() - first);
     }
+}
+
+bool SimReceiver::WriteOut(std::unique_lock<std::mutex>& lock, const uint8_t* data, size_t length) {
+    if (!m_options.lineRateDelay) {
+        return WriteSlice(data, length);
+    }
+    const int rate = std::max(m_lineRate.load(), 1);
+    const size_t slice = static_cast<size_t>(std::max(rate / 10 * kLineSliceMs / 1000, 1));
+    const auto start = steady_clock::now();
+    for (size_t done = 0; done < length;) {
+        const size_t piece = std::min(slice, length - done);
+        if (!WriteSlice(data + done, piece)) {
+            return false;
+        }
+        done += piece;
+        // Ten bits a byte on the wire.
+        const auto due =
+            start + std::chrono::nanoseconds(static_cast<int64_t>(done) * 10'000'000'000 / rate);
+        lock.unlock();
+        std::this_thread::sleep_until(due);
+        lock.lock();
+        if (m_silent || !m_pty.IsOpen()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimReceiver::WriteSlice(const uint8_t* data, size_t length) {
+    if (!m_pty.Write(data, static_cast<int>(length))) {
+        return false;
+    }
+    if (m_transcript != nullptr) {
+        std::fwrite(data, 1, length, m_transcript);
+        std::fflush(m_transcript);
+    }
+    return true;
 }
 
 bool SimReceiver::RatesMatch() const {

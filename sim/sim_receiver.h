@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <string>
@@ -30,8 +31,12 @@ struct SimOptions {
     // Picks the sky and the line noise; the same seed gives the same satellites.
     uint32_t seed = 1;
     // Takes the host's bytes no faster than the line carries them (rate / 10 bytes a second),
-    // so a transfer takes real line time.
+    // so a transfer takes real line time, and sends its own at that pace too.
     bool lineRateDelay = false;
+    // Every byte sent to the host also goes to this file (created or truncated by Start).
+    std::string transcriptPath;
+    // Each epoch padded with proprietary sentences to this many bytes (0: as the scenario has it).
+    int epochBytes = 0;
     // How long download mode and the loader take before each reply (erasing and writing flash
     // take time), so a reply never comes before the host has cleared its input for it.
     uint32_t loaderReplyDelayMs = 20;
@@ -126,6 +131,11 @@ private:
     // The frame that answers request `id`, spoilt first when a bad reply is injected for it.
     void SendReply(uint8_t id, const std::vector<uint8_t>& payload);
     void Send(std::vector<uint8_t> bytes, bool frame);
+    // Requires `lock` on m_ptyMutex: writes to the host (at line pace with the line-rate delay,
+    // letting the lock go between slices) and keeps the transcript. False once the host is gone.
+    bool WriteOut(std::unique_lock<std::mutex>& lock, const uint8_t* data, size_t length);
+    // Requires m_ptyMutex.
+    bool WriteSlice(const uint8_t* data, size_t length);
     // Requires m_ptyMutex.
     bool RatesMatch() const;
     void Pause(std::chrono::milliseconds duration) const;
@@ -156,10 +166,11 @@ private:
     std::atomic<int> m_powerCutsDone{0};
 
     mutable std::mutex m_ptyMutex;
-    PseudoTerminal m_pty;    // under m_ptyMutex
-    std::string m_linkPath;  // under m_ptyMutex
-    LinkLock m_linkLock;     // under m_ptyMutex
-    LineNoise m_noise{1};    // under m_ptyMutex
+    PseudoTerminal m_pty;               // under m_ptyMutex
+    std::string m_linkPath;             // under m_ptyMutex
+    LinkLock m_linkLock;                // under m_ptyMutex
+    LineNoise m_noise{1};               // under m_ptyMutex
+    std::FILE* m_transcript = nullptr;  // under m_ptyMutex
 
     mutable std::mutex m_loaderMutex;
     LoaderMode m_loader;  // under m_loaderMutex

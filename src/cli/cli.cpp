@@ -21,6 +21,9 @@ constexpr const char* kUsageHead =
     "connect):\n"
     "  --port PORT   COM3, 3 or a device path such as /dev/ttyUSB0 or /tmp/gps0\n"
     "  --baud RATE   4800, 9600, 19200, 38400, 57600 or 115200\n"
+    "  --no-reconnect\n"
+    "                end monitor and record when the receiver is unplugged, instead of waiting\n"
+    "                for it to come back (the \"reconnect\" setting)\n"
     "\n"
     "Commands:\n";
 
@@ -32,7 +35,8 @@ constexpr const char* kUsageTail =
     "       receiver that went away, a failed firmware update)\n"
     "  2    the receiver refused the command (NACK)\n"
     "  3    the receiver stayed silent where an answer was awaited\n"
-    "  130  stopped by Ctrl-C or SIGTERM (monitor, which runs until stopped, ends with 0)\n"
+    "  130  stopped by Ctrl-C or SIGTERM (monitor and record, which run until stopped, end\n"
+    "       with 0)\n"
     "\n"
     "Ports: COM1-COM10 are /dev/ttyUSB0-9, COM11-COM20 /dev/ttyACM0-9, COM21-COM52\n"
     "/dev/ttyS0-31. Settings live in $XDG_CONFIG_HOME/Norvane/GPS.conf.\n";
@@ -149,6 +153,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         {.name = "--baud",
          .value = "RATE",
          .take = [&context](const std::string& value) { return TakeBaud(value, context); }},
+        {.name = "--no-reconnect",
+         .take =
+             [&link](const std::string&) {
+                 link.SetReconnect(false);
+                 return true;
+             }},
     };
     CommandLine line;
     const auto error = ParseCommandLine(

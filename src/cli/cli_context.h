@@ -50,6 +50,7 @@ int RunRegister(CliContext& context);
 // query version|crc [--rom]; `checksum` picks crc.
 int RunSoftwareQuery(CliContext& context, bool checksum);
 int RunScan(CliContext& context);
+int RunRecord(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
@@ -83,7 +84,9 @@ private:
 std::string DescribeLink(int portNumber, int baudIndex);
 
 // Runs the link's one-second timer until `seconds` pass (0: until stopped) or the link drops;
-// `tick` runs after each timer pass. False when the receiver went away.
-bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick);
+// `tick` runs after each timer pass; `keepGoing`, when given, ends the loop early by returning
+// false. False when the receiver went away.
+bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick,
+                  const std::function<bool()>& keepGoing = {});
 
 }  // namespace orbilux::cli

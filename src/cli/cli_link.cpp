@@ -85,11 +85,12 @@ int RunReceiverCommand(CliContext& context, const std::function<bool(CommandDone
     return kExitSilent;
 }
 
-bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick) {
+bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick,
+                  const std::function<bool()>& keepGoing) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto nextTick = start + std::chrono::milliseconds(kTiming.timerPeriod);
-    while (!context.stop) {
+    while (!context.stop && (!keepGoing || keepGoing())) {
         const auto now = Clock::now();
         if (seconds > 0 && now - start >= std::chrono::duration<double>(seconds)) {
             break;

@@ -81,6 +81,15 @@ const std::vector<CliCommand>& CliCommands() {
             .run = RunMonitor,
         },
         {
+            .name = "record",
+            .help = "record every NMEA line the receiver sends, byte for byte, into FILE (created "
+                    "or truncated) until Ctrl-C or N seconds; sends nothing. Exit 0 with bytes "
+                    "recorded, 3 when none arrived",
+            .arguments = {.options = {{.name = "--seconds", .value = "N"}},
+                          .words = {{.name = "FILE", .needs = "the file to record into"}}},
+            .run = RunRecord,
+        },
+        {
             .name = "probe",
             .help = "ask the receiver to answer; exit 0 if it did, 3 if not",
             .run = RunProbe,

@@ -7,6 +7,11 @@ void ConsoleUserInterface::ShowMessage(const std::string& text) {
     m_err << "orbilux-cli: " << text << std::endl;
 }
 
+void ConsoleUserInterface::ShowReconnectState(const std::string& text, bool) {
+    std::lock_guard lock(m_outputLock);
+    m_err << text << std::endl;
+}
+
 void ConsoleUserInterface::SetViewField(ViewField field, const std::string& text) {
     std::lock_guard lock(m_fieldLock);
     m_fields[field] = text;

@@ -25,6 +25,8 @@ public:
     // as are the rows of the lists EchoRows named. The others are counted only.
     void AddListRow(LogList list, const std::string& text) override;
     int RowsAdded(LogList list) const;
+    // The wait for an unplugged receiver and its return, on the error stream.
+    void ShowReconnectState(const std::string& text, bool waiting) override;
 
     // How many timer ticks brought new data.
     int Refreshes() const { return m_refreshes; }

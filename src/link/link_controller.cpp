@@ -126,6 +126,7 @@ void LinkController::Disconnect() {
     RequestStop();
     WaitForCommand();
     StopReader();
+    m_waitingForReceiver = false;
     std::lock_guard lock(m_portSwapLock);
     if (m_pPort) {
         m_pPort->Close();
@@ -222,7 +223,15 @@ bool LinkController::BeginCommand() {
         m_ui.ShowMessage(kNoLinkMessage);
         return false;
     }
+    if (RefuseWhileWaiting()) {
+        return false;
+    }
     StopReader();
+    // The reader may have found the receiver gone just now.
+    if (RefuseWhileWaiting()) {
+        StartReader();
+        return false;
+    }
     return true;
 }
 
@@ -313,7 +322,9 @@ void LinkController::OnTimer(bool viewPageActive) {
             device = m_pPort->DevicePath();
         }
     }
-    if (!device.empty() && !m_disconnectReported.exchange(true)) {
+    // With reconnecting on, the running reader waits for the receiver itself.
+    const bool readerWaits = m_reconnect && m_readerRunning;
+    if (!device.empty() && !readerWaits && !m_disconnectReported.exchange(true)) {
         Disconnect();
         m_ui.LinkStateChanged(false);
         m_ui.ShowMessage(ReceiverGoneMessage(device));

@@ -31,6 +31,9 @@ inline constexpr int kMaxFramePayload =
 
 // What the user is told when the port hangs up under the link.
 std::string ReceiverGoneMessage(const std::string& device);
+// The same with reconnecting on: the link waits for the receiver, and has it back.
+std::string ReceiverWaitingMessage(const std::string& device);
+std::string ReceiverBackMessage(const std::string& device);
 
 // Results of SendWithRetry.
 inline constexpr int kRetryAck = 1;
@@ -63,6 +66,12 @@ public:
     int BaudIndex() const { return m_baudIndex; }
     const std::string& FirmwarePath() const { return m_firmwarePath; }
     void SetFirmwarePath(const std::string& path);
+    // Whether an unplugged receiver is waited for (setting "reconnect", missing = on).
+    bool ReconnectEnabled() const { return m_reconnect; }
+    // For this run only (orbilux-cli --no-reconnect).
+    void SetReconnect(bool on) { m_reconnect = on; }
+    // Sets it and saves it (the Connect page's check box).
+    void SaveReconnectSetting(bool on);
 
     // --- link ---
     // Opens the port and rate chosen on the View page and starts the link.
@@ -82,6 +91,9 @@ public:
     // A running command unwinds: the user stopped the link or the receiver went away.
     bool Halted() const { return StopRequested() || ReceiverGone(); }
     bool IsConnected() const { return !m_linkClosed; }
+    // The receiver was unplugged and the link tries its port once a second (reconnect on); the
+    // port is closed meanwhile and commands are refused.
+    bool WaitingForReceiver() const { return m_waitingForReceiver; }
     void StartReader();
     void StopReader();
     bool ReopenPort();
@@ -170,7 +182,17 @@ public:
 private:
     void ReaderLoop();
     // Sleeps in short steps while the reader should keep running.
-    void ReaderPause(uint32_t ms);
+    // With `untilInput`, it also ends as soon as input is queued, so a burst that follows the
+    // silence is read before it can overrun the queue.
+    void ReaderPause(uint32_t ms, bool untilInput = false);
+    // Reconnect on: the reader found the port hung up (or reopening found no device).
+    bool ReceiverUnplugged() const;
+    // On the reader thread: closes the port, says so, and tries the same port and rate once a
+    // second until the receiver is back (the link then runs as after Connect, nothing sent) or
+    // the reader is stopped.
+    void AwaitReceiver();
+    // BeginCommand's refusal while the receiver is awaited; true when it refused.
+    bool RefuseWhileWaiting();
     void AddLogRow(LogList list, int& counter, const std::string& text);
     void JoinReader();
     // A line from the port into `buffer`; pauses one poll when there is no port.
@@ -205,8 +227,11 @@ private:
     // Set when reopening found the device gone; the port object itself says so otherwise.
     std::atomic<bool> m_receiverGone{false};
     std::atomic<bool> m_disconnectReported{false};
+    std::atomic<bool> m_reconnect{true};
+    std::atomic<bool> m_waitingForReceiver{false};
 
-    std::array<uint8_t, kLineBufferSize> m_lineBuffer{};
+    // One spare byte: the LF behind a full line is readable there (it is 0 when none came).
+    std::array<uint8_t, kLineBufferSize + 1> m_lineBuffer{};
     // ACK waits read lines into its first kReplyBufferSize bytes; replies come as whole frames.
     std::array<uint8_t, kLineBufferSize> m_replyBuffer{};
     // Frames for ReadPortFrame; used by the reader or by the one command, never both at once.

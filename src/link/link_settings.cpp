@@ -18,6 +18,8 @@ struct IndexSetting {
 };
 
 constexpr IndexSetting kPortSetting{"comport", kMaxPortNumber, "0-99 for COM1-COM100", "COM1"};
+constexpr const char* kReconnectKey = "reconnect";
+
 constexpr IndexSetting kBaudSetting{"baudrate", static_cast<int>(kBaudRates.size()),
                                     "0-5 for 4800-115200 bit/s", "4800 bit/s"};
 
@@ -42,6 +44,19 @@ int ReadIndex(const ISettingsStore& settings, const IndexSetting& setting) {
     return value;
 }
 
+// "reconnect": true or false as QSettings writes a bool; missing or empty means on.
+bool ReadReconnect(const ISettingsStore& settings) {
+    const auto text = settings.Get(kReconnectKey);
+    if (!text || text->empty() || *text == "true") {
+        return true;
+    }
+    if (*text == "false") {
+        return false;
+    }
+    settings.WarnUnusable(kReconnectKey, "is not true or false", "true");
+    return true;
+}
+
 std::string DefaultFirmwarePath() {
     std::error_code error;
     const auto directory = std::filesystem::current_path(error);
@@ -58,6 +73,7 @@ void LinkController::LoadLinkSettings() {
         m_firmwarePath = DefaultFirmwarePath();
     }
     GlobalPortMap().LoadOverrides(m_settings);
+    m_reconnect = ReadReconnect(m_settings);
     m_ui.SetFirmwarePath(m_firmwarePath);
     m_ui.SelectPort(LinkPage::View, m_portNumber);
     m_ui.SelectBaud(LinkPage::View, m_baudIndex);
@@ -67,6 +83,12 @@ void LinkController::SaveLinkSettings() {
     m_settings.Set("comport", std::to_string(m_portNumber - 1));
     m_settings.Set("baudrate", std::to_string(m_baudIndex));
     GlobalPortMap().SaveOverride(m_settings, m_portNumber);
+    m_settings.Sync();
+}
+
+void LinkController::SaveReconnectSetting(bool on) {
+    m_reconnect = on;
+    m_settings.Set(kReconnectKey, on ? "true" : "false");
     m_settings.Sync();
 }
 

@@ -11,9 +11,12 @@ constexpr uint32_t kPauseStepMs = 10;
 
 }  // namespace
 
-void LinkController::ReaderPause(uint32_t ms) {
+void LinkController::ReaderPause(uint32_t ms, bool untilInput) {
     const uint32_t start = GetClock().NowMs();
     while (m_readerRunning && ElapsedMs(start) < ms) {
+        if (untilInput && m_pPort && m_pPort->QueuedBytes() > 0) {
+            return;
+        }
         GetClock().SleepMs(kPauseStepMs);
     }
 }
@@ -31,6 +34,10 @@ int LinkController::ReadPortLine(uint8_t* buffer, int maximum) {
 void LinkController::ReaderLoop() {
     int count = 0;
     while (m_readerRunning) {
+        if (m_reconnect && ReceiverUnplugged()) {
+            AwaitReceiver();
+            continue;
+        }
         m_lineBuffer.fill(0);
         const ReaderMode mode = m_readerMode;
         if (mode == ModeBinary) {
@@ -47,7 +54,7 @@ void LinkController::ReaderLoop() {
             }
             count = ReadPortLine(m_lineBuffer.data(), kLineBufferSize);
             if (count == 0) {
-                ReaderPause(kTiming.emptyReadPause);
+                ReaderPause(kTiming.emptyReadPause, true);
                 continue;
             }
             m_dataReceived = true;

@@ -20,6 +20,7 @@ struct Timing {
     uint32_t badChecksumPause = 1000;    // reader loop after a failed sentence
     uint32_t emptyReadPause = 100;       // reader loop after an empty read
     uint32_t timerPeriod = 1000;         // the one-second refresh
+    uint32_t reconnectRetry = 1000;      // between tries of an unplugged receiver's port
     uint32_t scanOpenPause = 100;        // a search: between opening a candidate and its probe
     // Firmware update.
     uint32_t firmwareReplyWait = 10000;       // own loader waits of the Download page and window

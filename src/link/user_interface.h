@@ -43,6 +43,19 @@ public:
     virtual void SetFirmwarePath(const std::string& path) = 0;
     // The link stopped or started; the front end updates its Connect/Close buttons and lists.
     virtual void LinkStateChanged(bool connected) = 0;
+
+    // The NMEA recording's size ("%d Bytes"), at most five times a second, the last one exact.
+    virtual void ShowRecordedSize(const std::string& /*text*/) {}
+    // The NMEA recording ended by itself (a write failed); `text` names the file and why.
+    virtual void RecordingFailed(const std::string& text) { ShowMessage(text); }
+    // The link lost its receiver and waits for it to come back (`waiting`), or has it back. The
+    // window shows `text` as a Connect row and, while waiting, in the View page's status line.
+    virtual void ShowReconnectState(const std::string& text, bool waiting) {
+        AddListRow(LogList::Connect, text);
+        if (waiting) {
+            SetViewField(ViewField::Status, text);
+        }
+    }
     // What a port or rate search tries now ("Scanning COM3 Baudrate 9600"); the window shows it
     // in the scan window, a terminal prints its own progress.
     virtual void SetScanStatus(const std::string& text) { (void)text; }

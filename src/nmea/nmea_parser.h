@@ -32,7 +32,8 @@ inline constexpr int kSentenceHistoryLength = 30;
 class NmeaParser {
 public:
     using TimeTextHandler = std::function<void(const std::string& text)>;
-    // Gets each line with its count; the recording appends the LF that follows it.
+    // Gets each line with its count, before it is parsed; the byte after the count is readable
+    // and holds the LF when one ended the line (the NMEA recording writes it then).
     using RecordingHook = std::function<void(const uint8_t* line, int count)>;
 
     // `line` holds `count` bytes up to and including the CR. Known prefix with a wrong checksum

@@ -220,7 +220,9 @@ TEST_F(CliTest, HelpListsTheExitStatuses) {
 }
 
 TEST_F(CliTest, AnUnpluggedReceiverEndsTheMonitor) {
-    auto monitor = std::async(std::launch::async, [&] { return Cli(At("9600", {"monitor"})); });
+    auto monitor = std::async(std::launch::async, [&] {
+        return Cli(At("9600", {"--no-reconnect", "monitor"}));
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     sim.Unplug();
     ASSERT_EQ(monitor.wait_for(std::chrono::seconds(10)), std::future_status::ready);

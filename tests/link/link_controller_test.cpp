@@ -252,6 +252,7 @@ TEST_F(LinkControllerTest, ProbeStartsTheLinkOnlyWhenTheReceiverAnswers) {
 }
 
 TEST_F(LinkControllerTest, AnUnpluggedReceiverEndsTheLinkWithAMessage) {
+    link->SetReconnect(false);
     ASSERT_TRUE(link->Connect(kSlot, 1));
     receiver.Pty().Close();
     ASSERT_TRUE(Eventually([&] {

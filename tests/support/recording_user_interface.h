@@ -61,6 +61,10 @@ public:
         std::lock_guard lock(m_mutex);
         linkStates.push_back(connected);
     }
+    void ShowRecordedSize(const std::string& text) override {
+        std::lock_guard lock(m_mutex);
+        recordedSizes.push_back(text);
+    }
 
     // Copies taken under the lock, for reading while other threads may still record.
     std::vector<std::string> Messages() const {
@@ -71,6 +75,10 @@ public:
         std::lock_guard lock(m_mutex);
         const auto it = rows.find(list);
         return it == rows.end() ? std::vector<std::string>{} : it->second;
+    }
+    std::vector<std::string> RecordedSizes() const {
+        std::lock_guard lock(m_mutex);
+        return recordedSizes;
     }
     std::string Field(ViewField field) const {
         std::lock_guard lock(m_mutex);
@@ -90,6 +98,7 @@ public:
     std::map<LinkPage, int> selectedBaud;
     std::string firmwarePath;
     std::vector<bool> linkStates;
+    std::vector<std::string> recordedSizes;
 
 private:
     mutable std::mutex m_mutex;
