@@ -10,6 +10,7 @@
 #include "link/link_controller.h"
 #include "protocol/configuration_commands.h"
 #include "protocol/restart_command.h"
+#include "protocol/software_queries.h"
 #include "ui/config_bin_dialog.h"
 #include "ui/config_datum_dialog.h"
 #include "ui/config_dop_dialog.h"
@@ -178,6 +179,14 @@ void CBinary::BuildTable(Action softwareImageDownload) {
         {"Configure Power Save",
          quick([](LinkController& l) { RunConfigurePowerMode(l, PowerSave); })},
         {"Query_Datum", quick([](LinkController& l) { RunQueryDatum(l); })},
+        {"Query Software Version",
+         quick([](LinkController& l) { RunQuerySoftwareVersion(l, SoftwareSystemCode); })},
+        {"Query Software Checksum",
+         quick([](LinkController& l) { RunQuerySoftwareCrc(l, SoftwareSystemCode); })},
+        {"Query_Software_Version_Rom_code",
+         quick([](LinkController& l) { RunQuerySoftwareVersion(l, SoftwareRomCode); })},
+        {"Query_Software_CRC_Rom_code",
+         quick([](LinkController& l) { RunQuerySoftwareCrc(l, SoftwareRomCode); })},
     };
     for (const char* name : BinaryCommandNames()) {
         m_table.push_back({QString::fromUtf8(name), nullptr});

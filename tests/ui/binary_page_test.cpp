@@ -77,18 +77,10 @@ TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGr
     EXPECT_TRUE(Page().Responses().Header().isHidden());
     EXPECT_EQ(Page().Responses().Header().sectionSize(0), 250);
 
-    const std::set<std::string> unbuilt = {"Query Software Version",
-                                           "Query Software Checksum",
-                                           "DataLog - log read",
-                                           "DataLog - log configure",
-                                           "DataLog - log clear",
-                                           "DataLog - log status",
-                                           "DataLog - Decompress",
-                                           "Get Ephemeris Data",
-                                           "Set Ephemeris Data",
-                                           "AGPS",
-                                           "Query_Software_Version_Rom_code",
-                                           "Query_Software_CRC_Rom_code"};
+    const std::set<std::string> unbuilt = {"DataLog - log read",   "DataLog - log configure",
+                                           "DataLog - log clear",  "DataLog - log status",
+                                           "DataLog - Decompress", "Get Ephemeris Data",
+                                           "Set Ephemeris Data",   "AGPS"};
     auto* model = qobject_cast<QStandardItemModel*>(List().model());
     ASSERT_NE(model, nullptr);
     for (int i = 0; i < List().count(); ++i) {
@@ -179,6 +171,32 @@ TEST_F(BinaryPageTest, DialogsSendWhatIsSetAndRefuseOutOfRangeNumbersStayingOpen
     ASSERT_TRUE(CommandEnded());
     EXPECT_EQ(receiver.ReceivedFrames().back(),
               ConfigureDatumPayload(*DatumConfigOf(207, AttributeSramFlash)));
+}
+
+TEST_F(BinaryPageTest, SoftwareQueriesSendTheirTypeAndListTheReply) {
+    ConnectFast();
+    struct Case {
+        const char* command;
+        Bytes frame;
+        const char* row;
+    };
+    const Case cases[] = {
+        {"Query Software Version", {0x02, 0x01}, "Norvane Revision 2013.10.21"},
+        {"Query Software Checksum", {0x03, 0x01}, "Software CRC: 0d0a"},
+        {"Query_Software_Version_Rom_code", {0x02, 0x00}, "Norvane Revision 2009.5.20"},
+        {"Query_Software_CRC_Rom_code", {0x03, 0x00}, "Software CRC: 0a5f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Pick(c.command);
+        ASSERT_TRUE(CommandEnded());
+        EXPECT_EQ(receiver.ReceivedFrames().back(), c.frame);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const auto rows = Rows();
+            return std::find(rows.begin(), rows.end(), c.row) != rows.end();
+        }));
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(BinaryPageTest, EveryWayOutOfADialogWithoutSetSendsNothingAndTheReaderRuns) {
