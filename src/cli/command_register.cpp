@@ -3,21 +3,11 @@
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
-#include "cli/command_table.h"
 #include "protocol/register_commands.h"
 
 namespace orbilux::cli {
 
 namespace {
-
-// "register get refuses '12ab': give ....", then the command's usage lines; nothing was sent.
-int RefuseValue(CliContext& context, const std::string& value, const std::string& need) {
-    context.err << "orbilux-cli: "
-                << FormName(context.command->name, context.command->arguments, context.args)
-                << " refuses '" << value << "': " << need << ".\n"
-                << CommandSynopsis(*context.command);
-    return kExitUsage;
-}
 
 // A whole decimal number with an optional minus sign; the divider check judges its range.
 bool WholeNumber(const std::string& text, long& value) {
