@@ -95,6 +95,7 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     PurgeInput();
     m_ui.ClearList(LogList::Connect);
     m_connectRow = m_binaryRow = m_thirdRow = 0;
+    // An answer that comes with a stop (a cancelled search) starts no link and saves nothing.
     if (!SendAndWaitAnswer(kProbeFrame.data(), static_cast<int>(kProbeFrame.size()),
                            "Find Norvane GPS Device") ||
         m_stopRequested) {

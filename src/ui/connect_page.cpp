@@ -47,14 +47,16 @@ CConnect::CConnect(CGPSView& view, QWidget* parent) : QWidget(parent), m_view(vi
     m_messages->setObjectName(QStringLiteral("connectMessages"));
     m_messages->setGeometry(DluRect(7, 66, 283, 158));
 
-    auto* hot = AddButton("connectHotStart", QStringLiteral("Hot Start"), DluRect(7, 230, 43, 15));
-    auto* warm =
+    m_hotStart = AddButton("connectHotStart", QStringLiteral("Hot Start"), DluRect(7, 230, 43, 15));
+    m_warmStart =
         AddButton("connectWarmStart", QStringLiteral("Warm Start"), DluRect(54, 230, 43, 15));
-    auto* cold =
+    m_coldStart =
         AddButton("connectColdStart", QStringLiteral("Cold Start"), DluRect(101, 230, 43, 15));
-    connect(hot, &QPushButton::clicked, &m_view, &CGPSView::HotStart);
-    connect(warm, &QPushButton::clicked, &m_view, &CGPSView::WarmStart);
-    connect(cold, &QPushButton::clicked, &m_view, &CGPSView::ColdStart);
+    connect(m_hotStart, &QPushButton::clicked, &m_view, &CGPSView::HotStart);
+    connect(m_warmStart, &QPushButton::clicked, &m_view, &CGPSView::WarmStart);
+    connect(m_coldStart, &QPushButton::clicked, &m_view, &CGPSView::ColdStart);
+    connect(&m_view, &CGPSView::CommandButtonsEnabledChanged, this,
+            &CConnect::SetCommandButtonsEnabled);
 
     m_reconnect = new QCheckBox(QStringLiteral("Reconnect when the receiver comes back"), this);
     m_reconnect->setObjectName(QStringLiteral("reconnect"));
@@ -160,8 +162,17 @@ void CConnect::SetSaveHandler(std::function<void()> handler) {
 
 void CConnect::SetScanHandler(std::function<void(ScanKind)> handler) {
     m_scanHandler = std::move(handler);
+    SetCommandButtonsEnabled(m_commandButtonsEnabled);
+}
+
+void CConnect::SetCommandButtonsEnabled(bool enabled) {
+    m_commandButtonsEnabled = enabled;
+    for (QPushButton* button : {m_close, m_hotStart, m_warmStart, m_coldStart}) {
+        button->setEnabled(enabled);
+    }
+    // A search would close the link under the update.
     for (QPushButton* button : {m_autoScan, m_scanPort, m_scanBaudrate}) {
-        button->setEnabled(static_cast<bool>(m_scanHandler));
+        button->setEnabled(enabled && m_scanHandler);
     }
 }
 

@@ -37,6 +37,9 @@ public:
     // Connect or Close, and the lists enabled only while there is no link.
     void ShowLinkState(bool connected);
     void ShowRecordingPath(const QString& path);
+    // Close, the searches and the start buttons, as a running firmware update needs them (the
+    // View page's own follow the same call).
+    void SetCommandButtonsEnabled(bool enabled);
 
     int SelectedPort() const;
     int SelectedBaud() const;
@@ -71,6 +74,10 @@ private:
     QPushButton* m_autoScan = nullptr;
     QPushButton* m_scanPort = nullptr;
     QPushButton* m_scanBaudrate = nullptr;
+    QPushButton* m_hotStart = nullptr;
+    QPushButton* m_warmStart = nullptr;
+    QPushButton* m_coldStart = nullptr;
+    bool m_commandButtonsEnabled = true;
     ReportList* m_messages = nullptr;
     QCheckBox* m_reconnect = nullptr;
     std::function<void()> m_saveHandler;

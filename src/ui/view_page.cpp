@@ -219,6 +219,7 @@ void CGPSView::SetCommandButtonsEnabled(bool enabled) {
         button->setEnabled(enabled);
     }
     m_download->setEnabled(enabled && m_downloadHandler);
+    emit CommandButtonsEnabledChanged(enabled);
 }
 
 void CGPSView::Connect() {

@@ -72,6 +72,8 @@ public:
 signals:
     // ShowLinkState ran: the Connect page follows with its own buttons and lists.
     void LinkStateShown(bool connected);
+    // SetCommandButtonsEnabled ran (a firmware update began or ended).
+    void CommandButtonsEnabledChanged(bool enabled);
 
 public slots:
     void Connect();

@@ -75,6 +75,17 @@ TEST_F(ConnectPageTest, SaveAndScanButtonsRunTheirHandlersOnceSet) {
     Find<QPushButton>("scanPort")->click();
     Find<QPushButton>("scanBaudrate")->click();
     EXPECT_EQ(scans, (std::vector<ScanKind>{ScanKind::Auto, ScanKind::Ports, ScanKind::Rates}));
+
+    // While a firmware update holds the link, nothing here may close it or send on it.
+    const char* held[] = {"connectClose", "connectHotStart", "connectWarmStart", "connectColdStart",
+                          "autoScan",     "scanPort",        "scanBaudrate"};
+    for (const bool enabled : {false, true}) {
+        dlg.View().SetCommandButtonsEnabled(enabled);
+        for (const char* name : held) {
+            EXPECT_EQ(Find<QPushButton>(name)->isEnabled(), enabled) << name;
+        }
+        EXPECT_TRUE(save->isEnabled());
+    }
 }
 
 TEST_F(ConnectPageTest, BothPagesShowOneSelectionStartingWithTheSavedOne) {
