@@ -8,6 +8,7 @@
 
 #include "link/timing.h"
 #include "ui/about_dialog.h"
+#include "ui/binary_output_page.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
@@ -61,6 +62,10 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_ui.AttachList(LogList::Download, &m_downloadPage->Messages());
     m_ui.AttachProgress(ProgressSink::Download, m_downloadPage, m_downloadPage);
     m_downloadPage->SetDownloadHandler([this] { m_firmware->StartPageDownload(); });
+
+    m_link.SetBinarySink(&m_binaryOutput);
+    m_binaryOutputPage = new CBinaryOutput(m_binaryOutput, m_sheet);
+    m_pages->Add(PageId::BinaryOutput, m_binaryOutputPage, QStringLiteral("Binary Output"));
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);
@@ -108,6 +113,7 @@ bool CGPSDlg::StartSoftwareImageDownload() {
 
 void CGPSDlg::OnTimer() {
     m_link.OnTimer(m_sheet->currentWidget() == m_view);
+    m_binaryOutputPage->Refresh();
 }
 
 void CGPSDlg::ShowAbout() {

@@ -7,6 +7,7 @@
 #include "link/link_controller.h"
 #include "link/settings_store.h"
 #include "nmea/live_status.h"
+#include "protocol/binary_output_decoder.h"
 #include "ui/qt_user_interface.h"
 
 class QAction;
@@ -14,6 +15,7 @@ class QTabWidget;
 
 namespace orbilux::ui {
 
+class CBinaryOutput;
 class CDownload;
 class CGPSView;
 class FirmwareCommands;
@@ -65,10 +67,13 @@ private:
     QtUserInterface m_ui;
     LiveStatus m_status;
     LinkController m_link;
+    // Binary output frames from the link's reader; the Binary Output page shows its records.
+    BinaryOutputDecoder m_binaryOutput{m_link};
     QTabWidget* m_sheet = nullptr;
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
     CDownload* m_downloadPage = nullptr;
+    CBinaryOutput* m_binaryOutputPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;

@@ -25,9 +25,10 @@ using DownloadPageTest = FirmwareWindowTest;
 TEST_F(DownloadPageTest, IsTheSecondPageWithItsNoteListAndFirstStatus) {
     OpenWindow();
     QTabWidget& sheet = window->Sheet();
-    ASSERT_EQ(sheet.count(), 2);
-    EXPECT_EQ(sheet.tabText(1), QStringLiteral("Download"));
-    EXPECT_EQ(sheet.widget(1), &window->DownloadPage());
+    // The last page: the binary output page comes before it.
+    ASSERT_EQ(sheet.count(), 3);
+    EXPECT_EQ(sheet.tabText(2), QStringLiteral("Download"));
+    EXPECT_EQ(sheet.widget(2), &window->DownloadPage());
     EXPECT_EQ(Find<QLabel>("downloadNote")->text(),
               QStringLiteral("         Please put the \"flash.srec\" and \"prom.bin\" under the "
                              "same directory with the Orbilux.exe, thanks!"));
