@@ -64,7 +64,7 @@ CBinaryOutput::CBinaryOutput(const BinaryOutputDecoder& decoder, QWidget* parent
             record.channels->setHorizontalHeaderLabels(columns);
             record.channels->setEditTriggers(QAbstractItemView::NoEditTriggers);
             record.channels->verticalHeader()->setDefaultSectionSize(DluY(8));
-            record.channels->horizontalHeader()->setDefaultSectionSize(DluX(22));
+            record.channels->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
             column->addWidget(record.channels, 1);
         }
         record.fields = new QLabel(group);
@@ -76,6 +76,8 @@ CBinaryOutput::CBinaryOutput(const BinaryOutputDecoder& decoder, QWidget* parent
         grid->addWidget(group, i / 2, i % 2);
     }
     grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 }
 
 void CBinaryOutput::Refresh() {
@@ -90,7 +92,7 @@ void CBinaryOutput::Refresh() {
                               .arg(record.count)
                               .arg((now - record.receivedMs) / 1000);
         if (shown.code == FrameUserGeodeticPvt) {
-            summary += QStringLiteral("\nLatitude: %1   Longitude: %2")
+            summary += QStringLiteral("\nLatitude: %1\nLongitude: %2")
                            .arg(QString::fromStdString(DegreesText(LatitudeE7(record.message))),
                                 QString::fromStdString(DegreesText(LongitudeE7(record.message))));
         }
