@@ -64,7 +64,8 @@ CBinaryOutput::CBinaryOutput(const BinaryOutputDecoder& decoder, QWidget* parent
             record.channels->setHorizontalHeaderLabels(columns);
             record.channels->setEditTriggers(QAbstractItemView::NoEditTriggers);
             record.channels->verticalHeader()->setDefaultSectionSize(DluY(8));
-            record.channels->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+            record.channels->horizontalHeader()->setSectionResizeMode(
+                QHeaderView::ResizeToContents);
             column->addWidget(record.channels, 1);
         }
         record.fields = new QLabel(group);
