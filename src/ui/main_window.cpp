@@ -8,6 +8,7 @@
 
 #include "link/timing.h"
 #include "ui/about_dialog.h"
+#include "ui/binary_output_page.h"
 #include "ui/binary_page.h"
 #include "ui/connect_page.h"
 #include "ui/download_page.h"
@@ -81,6 +82,10 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_registerPage = new CMessage(m_link, m_sheet);
     m_pages->Add(PageId::Register, m_registerPage, QStringLiteral("Register"));
     m_ui.AttachList(LogList::Register, &m_registerPage->Messages());
+
+    m_link.SetBinarySink(&m_binaryOutput);
+    m_binaryOutputPage = new CBinaryOutput(m_binaryOutput, m_sheet);
+    m_pages->Add(PageId::BinaryOutput, m_binaryOutputPage, QStringLiteral("Binary Output"));
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);
@@ -130,6 +135,7 @@ bool CGPSDlg::StartSoftwareImageDownload() {
 
 void CGPSDlg::OnTimer() {
     m_link.OnTimer(m_sheet->currentWidget() == m_view);
+    m_binaryOutputPage->Refresh();
 }
 
 void CGPSDlg::ShowAbout() {

@@ -7,6 +7,7 @@
 #include "link/link_controller.h"
 #include "link/settings_store.h"
 #include "nmea/live_status.h"
+#include "protocol/binary_output_decoder.h"
 #include "ui/qt_user_interface.h"
 
 class QAction;
@@ -16,6 +17,7 @@ namespace orbilux::ui {
 
 class CBinary;
 class CConnect;
+class CBinaryOutput;
 class CDownload;
 class CGPSView;
 class CMessage;
@@ -73,6 +75,8 @@ private:
     QtUserInterface m_ui;
     LiveStatus m_status;
     LinkController m_link;
+    // Binary output frames from the link's reader; the Binary Output page shows its records.
+    BinaryOutputDecoder m_binaryOutput{m_link};
     QTabWidget* m_sheet = nullptr;
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
@@ -80,6 +84,7 @@ private:
     CDownload* m_downloadPage = nullptr;
     CBinary* m_binaryPage = nullptr;
     CMessage* m_registerPage = nullptr;
+    CBinaryOutput* m_binaryOutputPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;

@@ -10,7 +10,17 @@ class QWidget;
 namespace orbilux::ui {
 
 // The pages of the main window's sheet, in the order they always take.
-enum class PageId { View, Connect, Binary, Download, Register, Scatter, Tool, ConvertToKml };
+enum class PageId {
+    View,
+    Connect,
+    Binary,
+    BinaryOutput,
+    Download,
+    Register,
+    Scatter,
+    Tool,
+    ConvertToKml
+};
 
 // Keeps the sheet in that order whichever pages exist, so a page added later still lands in its
 // own place.

@@ -141,6 +141,12 @@ void QtUserInterface::AddListRow(LogList list, const std::string& text) {
         const auto it = m_lists.find(list);
         if (it != m_lists.end() && it->second) {
             it->second->addItem(text);
+            // Binary output adds four rows a second to the Connect list: keep the newest.
+            if (list == LogList::Connect) {
+                while (it->second->count() > kConnectListRows) {
+                    delete it->second->takeItem(0);
+                }
+            }
             it->second->scrollToBottom();
         }
     });

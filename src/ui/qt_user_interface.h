@@ -17,6 +17,9 @@ class QWidget;
 
 namespace orbilux::ui {
 
+// The Connect list keeps this many of its newest rows.
+inline constexpr int kConnectListRows = 2000;
+
 class CGPSView;
 
 // The window's side of IUserInterface. Calls on the GUI thread act at once; calls from the

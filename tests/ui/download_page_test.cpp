@@ -22,12 +22,12 @@ using ::testing::IsEmpty;
 
 using DownloadPageTest = FirmwareWindowTest;
 
-TEST_F(DownloadPageTest, FollowsTheConnectPageWithItsNoteListAndFirstStatus) {
+TEST_F(DownloadPageTest, FollowsTheBinaryOutputPageWithItsNoteListAndFirstStatus) {
     OpenWindow();
     QTabWidget& sheet = window->Sheet();
     const int index = sheet.indexOf(&window->DownloadPage());
     EXPECT_EQ(sheet.tabText(index), QStringLiteral("Download"));
-    EXPECT_EQ(sheet.tabText(index - 1), QStringLiteral("Connect"));
+    EXPECT_EQ(sheet.tabText(index - 1), QStringLiteral("Binary Output"));
     EXPECT_EQ(Find<QLabel>("downloadNote")->text(),
               QStringLiteral("         Please put the \"flash.srec\" and \"prom.bin\" under the "
                              "same directory with the Orbilux.exe, thanks!"));

@@ -22,8 +22,9 @@ TEST(PageSheet, PagesTakeTheirPlaceWhicheverComeFirst) {
          {"View", "Scatter", "Tool", "KML"}},
     };
     const auto caption = [](PageId id) {
-        static const char* const names[] = {"View",     "Connect", "Binary", "Download",
-                                            "Register", "Scatter", "Tool",   "KML"};
+        static const char* const names[] = {"View",          "Connect",  "Binary",
+                                            "Binary Output", "Download", "Register",
+                                            "Scatter",       "Tool",     "KML"};
         return QString::fromLatin1(names[static_cast<int>(id)]);
     };
     for (const auto& c : cases) {
