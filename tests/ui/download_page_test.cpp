@@ -25,9 +25,11 @@ using DownloadPageTest = FirmwareWindowTest;
 TEST_F(DownloadPageTest, IsTheSecondPageWithItsNoteListAndFirstStatus) {
     OpenWindow();
     QTabWidget& sheet = window->Sheet();
-    ASSERT_EQ(sheet.count(), 2);
-    EXPECT_EQ(sheet.tabText(1), QStringLiteral("Download"));
-    EXPECT_EQ(sheet.widget(1), &window->DownloadPage());
+    // Behind View and Binary, whichever other pages the sheet holds.
+    const int tab = sheet.indexOf(&window->DownloadPage());
+    ASSERT_GE(tab, 2);
+    EXPECT_EQ(sheet.tabText(tab), QStringLiteral("Download"));
+    EXPECT_EQ(sheet.tabText(tab - 1), QStringLiteral("Binary"));
     EXPECT_EQ(Find<QLabel>("downloadNote")->text(),
               QStringLiteral("         Please put the \"flash.srec\" and \"prom.bin\" under the "
                              "same directory with the Orbilux.exe, thanks!"));
