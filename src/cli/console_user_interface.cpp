@@ -19,6 +19,11 @@ void ConsoleUserInterface::SetViewField(ViewField field, const std::string& text
 
 void ConsoleUserInterface::SetStatusText(ProgressSink, const std::string& text) {
     std::lock_guard lock(m_outputLock);
+    // A wait repeats its text on every pass ("Waiting Ack... 3 sec."); a terminal shows each once.
+    if (text == m_lastStatus) {
+        return;
+    }
+    m_lastStatus = text;
     // A status text starts its own line, below a progress bar still being drawn.
     if (m_progressLineOpen) {
         m_out << '\n';

@@ -49,6 +49,7 @@ private:
     std::map<ViewField, std::string> m_fields;
     int m_lastPercent = -1;
     bool m_progressLineOpen = false;
+    std::string m_lastStatus;  // under m_outputLock
     std::atomic<int> m_refreshes{0};
     std::map<LogList, int> m_rowsAdded;  // under m_fieldLock
     std::atomic<unsigned> m_echoedLists{0};

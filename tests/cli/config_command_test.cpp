@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -134,6 +135,22 @@ TEST_F(ConfigCommandTest, ANackExitsTwoAndSilenceThree) {
         sim.SetReply(c.id, Reply::Ack);
         EXPECT_EQ(FramesWithId(c.id).size(), 2u);
     }
+}
+
+TEST_F(ConfigCommandTest, CtrlCEndsTheWaitAtOnce) {
+    // Real time: without the stop the ACK wait would last ten seconds.
+    SetClock(nullptr);
+    sim.SetReply(MsgConfigureElevationMask, Reply::Silent);
+    std::atomic<bool> stop{false};
+    auto run = std::async(std::launch::async, [&] {
+        return Cli(At("9600", {"config", "elevation", "5"}), &stop);
+    });
+    ASSERT_TRUE(Eventually([&] { return sim.FramesReceived(MsgConfigureElevationMask) == 1; }));
+    stop = true;
+    const CliRun stopped = run.get();
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_EQ(sim.FramesReceived(MsgConfigureElevationMask), 1);
 }
 
 TEST_F(ConfigCommandTest, RefusedInputReachesNothing) {

@@ -222,6 +222,47 @@ TEST_F(BinaryPageTest, EveryWayOutOfADialogWithoutSetSendsNothingAndTheReaderRun
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(BinaryPageTest, NoOutputFreezesTheViewPageAndNmeaRevivesItAcrossARateChange) {
+    ConnectFast();
+    const auto secondShown = [&] { return window->Status().Display().gga.second; };
+    // NMEA comes five times a second: two seconds without a new time is a frozen page.
+    const auto liveAgain = [&](int timeoutMs = 10000) {
+        const float before = secondShown();
+        return TickUntil([&] { return secondShown() != before; }, timeoutMs);
+    };
+    ASSERT_TRUE(liveAgain());
+
+    const auto chooseType = [&](int type) {
+        WhenModalOpens<CCfgMsg>([type](CCfgMsg& dialog) {
+            dialog.findChild<QComboBox*>("type")->setCurrentIndex(type);
+            dialog.findChild<QPushButton*>("set")->click();
+        });
+        Pick("Configure Message");
+        ASSERT_TRUE(CommandEnded());
+    };
+    chooseType(OutputNone);
+    EXPECT_EQ(window->Link().readerMode(), ModeIdle);
+    EXPECT_FALSE(liveAgain(2000));
+    chooseType(OutputNmea);
+    EXPECT_TRUE(liveAgain());
+
+    WhenModalOpens<CCfgPort>([](CCfgPort& dialog) {
+        EXPECT_EQ(dialog.findChild<QComboBox*>("baudrate")->currentText(), QStringLiteral("9600"));
+        dialog.findChild<QComboBox*>("baudrate")->setCurrentIndex(5);
+        dialog.findChild<QPushButton*>("set")->click();
+    });
+    Pick("Configure Serial Port");
+    ASSERT_TRUE(CommandEnded());
+    EXPECT_EQ(receiver.LineRate(), 115200);
+    EXPECT_EQ(window->Link().BaudIndex(), 5);
+    EXPECT_EQ(Find<QComboBox>("baudList")->currentText(), QStringLiteral("115200"));
+    EXPECT_TRUE(liveAgain());
+    EXPECT_THAT(Rows(),
+                ElementsAre("Configure Message Successful...", "Configure Message Successful...",
+                            "Configure Serial Port Successful..."));
+    EXPECT_TRUE(messages.empty());
+}
+
 // Each dialog at its opening: caption, and the payload that Set sends without a change.
 TEST(ConfigDialogs, OpenWithTheirDefaults) {
     orbilux::test::RecordingUserInterface ui;

@@ -69,6 +69,15 @@ TEST(GpsApp, ReadsItsCommandLine) {
     }
 }
 
+TEST(GpsApp, PageNamesTheTabToOpenOn) {
+    QString error;
+    const auto options = CGPSApp::ParseArguments({"orbilux", "--page", "Binary", "--demo"}, error);
+    ASSERT_TRUE(options.has_value()) << qPrintable(error);
+    EXPECT_EQ(options->page, QStringLiteral("Binary"));
+    EXPECT_TRUE(options->demo);
+    EXPECT_FALSE(CGPSApp::ParseArguments({"orbilux", "--page"}, error).has_value());
+}
+
 TEST(GpsApp, AnswersHelpVersionAndBadOptionsWithoutADisplay) {
     const struct {
         const char* argument;
