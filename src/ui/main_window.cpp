@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -13,6 +14,7 @@
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
+#include "ui/recording_commands.h"
 #include "ui/scan_commands.h"
 #include "ui/view_page.h"
 
@@ -42,6 +44,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
     m_link.SetNmeaSink(&m_status);
+    m_recording = std::make_unique<RecordingCommands>(m_ui, this);
+    m_status.Parser().SetRecordingHook(m_recording->Recorder().Hook());
 
     auto* menu = new QMenuBar(this);
     m_about = menu->addAction(QStringLiteral("&About GPS..."));
@@ -63,6 +67,9 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_ui.AttachList(LogList::Connect, &m_connectPage->Messages());
     m_scans = std::make_unique<ScanCommands>(m_link, m_ui, *m_view, *m_connectPage, this);
     m_connectPage->SetScanHandler([this](ScanKind kind) { m_scans->Run(kind); });
+    m_connectPage->SetSaveHandler([this] { m_recording->Save(); });
+    m_recording->SetPathDisplay(
+        [this](const QString& path) { m_connectPage->ShowRecordingPath(path); });
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));
@@ -78,6 +85,10 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     LoadSettings();
+    // The box shows the saved setting; only the user's clicks change it.
+    m_connectPage->ReconnectBox().setChecked(m_link.ReconnectEnabled());
+    connect(&m_connectPage->ReconnectBox(), &QCheckBox::toggled, this,
+            [this](bool on) { m_link.SaveReconnectSetting(on); });
     m_timer.setInterval(static_cast<int>(kTiming.timerPeriod));
     connect(&m_timer, &QTimer::timeout, this, &CGPSDlg::OnTimer);
     m_timer.start();
@@ -98,7 +109,7 @@ void CGPSDlg::LoadSettings() {
 }
 
 void CGPSDlg::CloseLink() {
-    // The recording stop of the NMEA recorder joins here when it lands.
+    m_recording->CloseRecording();
     if (!m_link.LinkClosed() || m_link.CommandRunning()) {
         const auto wait = m_ui.WaitingForWorkers();
         m_link.Disconnect();

@@ -19,6 +19,7 @@ class CDownload;
 class CGPSView;
 class FirmwareCommands;
 class PageSheet;
+class RecordingCommands;
 class ScanCommands;
 
 inline constexpr const char* kWindowCaption = "Orbilux 0.1.6";
@@ -46,6 +47,7 @@ public:
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
     QAction& AboutAction() { return *m_about; }
+    RecordingCommands& Recording() { return *m_recording; }
 
     void done(int result) override;
 
@@ -69,6 +71,8 @@ private:
     QtUserInterface m_ui;
     LiveStatus m_status;
     LinkController m_link;
+    // Declared after the user interface: its reporter thread tells the window until it is gone.
+    std::unique_ptr<RecordingCommands> m_recording;
     QTabWidget* m_sheet = nullptr;
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;
