@@ -27,6 +27,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
          "  probe                   ask the receiver to answer; exit 0 if it did, 3 if not\n"},
         {"restart", kRestartUsage},
         {"firmware", "  firmware IMAGE [--loader FILE]\n"},
+        {"record", "  record FILE [--seconds N]\n"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;
