@@ -456,7 +456,9 @@ bool SimReceiver::WriteOut(std::unique_lock<std::mutex>& lock, const uint8_t* da
     }
     const int rate = std::max(m_lineRate.load(), 1);
     const size_t slice = static_cast<size_t>(std::max(rate / 10 * kLineSliceMs / 1000, 1));
-    const auto start = steady_clock::now();
+    // When the line has carried what was written so far. A sender that wakes late does not make
+    // up for it with a burst faster than the line: a UART never delivers faster than its rate.
+    auto lineFree = steady_clock::now();
     for (size_t done = 0; done < length;) {
         const size_t piece = std::min(slice, length - done);
         if (!WriteSlice(data + done, piece)) {
@@ -464,10 +466,10 @@ bool SimReceiver::WriteOut(std::unique_lock<std::mutex>& lock, const uint8_t* da
         }
         done += piece;
         // Ten bits a byte on the wire.
-        const auto due =
-            start + std::chrono::nanoseconds(static_cast<int64_t>(done) * 10'000'000'000 / rate);
+        lineFree = std::max(lineFree, steady_clock::now()) +
+                   std::chrono::nanoseconds(static_cast<int64_t>(piece) * 10'000'000'000 / rate);
         lock.unlock();
-        std::this_thread::sleep_until(due);
+        std::this_thread::sleep_until(lineFree);
         lock.lock();
         if (m_silent || !m_pty.IsOpen()) {
             return false;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
+#include "ui/recording_commands.h"
 #include "ui/register_page.h"
 #include "ui/report_list.h"
 #include "ui/scan_commands.h"
@@ -46,6 +48,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
     m_link.SetNmeaSink(&m_status);
+    m_recording = std::make_unique<RecordingCommands>(m_ui, this);
+    m_status.Parser().SetRecordingHook(m_recording->Recorder().Hook());
 
     auto* menu = new QMenuBar(this);
     m_about = menu->addAction(QStringLiteral("&About GPS..."));
@@ -67,6 +71,9 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_ui.AttachList(LogList::Connect, &m_connectPage->Messages());
     m_scans = std::make_unique<ScanCommands>(m_link, m_ui, *m_view, *m_connectPage, this);
     m_connectPage->SetScanHandler([this](ScanKind kind) { m_scans->Run(kind); });
+    m_connectPage->SetSaveHandler([this] { m_recording->Save(); });
+    m_recording->SetPathDisplay(
+        [this](const QString& path) { m_connectPage->ShowRecordingPath(path); });
 
     m_binaryPage = new CBinary(
         m_link, m_ui, [this] { StartSoftwareImageDownload(); }, m_sheet);
@@ -95,6 +102,10 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     LoadSettings();
+    // The box shows the saved setting; only the user's clicks change it.
+    m_connectPage->ReconnectBox().setChecked(m_link.ReconnectEnabled());
+    connect(&m_connectPage->ReconnectBox(), &QCheckBox::toggled, this,
+            [this](bool on) { m_link.SaveReconnectSetting(on); });
     m_timer.setInterval(static_cast<int>(kTiming.timerPeriod));
     connect(&m_timer, &QTimer::timeout, this, &CGPSDlg::OnTimer);
     m_timer.start();
@@ -115,7 +126,7 @@ void CGPSDlg::LoadSettings() {
 }
 
 void CGPSDlg::CloseLink() {
-    // The recording stop of the NMEA recorder joins here when it lands.
+    m_recording->CloseRecording();
     if (!m_link.LinkClosed() || m_link.CommandRunning()) {
         const auto wait = m_ui.WaitingForWorkers();
         m_link.Disconnect();

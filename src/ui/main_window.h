@@ -23,6 +23,7 @@ class CGPSView;
 class CMessage;
 class FirmwareCommands;
 class PageSheet;
+class RecordingCommands;
 class ScanCommands;
 
 inline constexpr const char* kWindowCaption = "Orbilux 0.1.6";
@@ -52,6 +53,7 @@ public:
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
     QAction& AboutAction() { return *m_about; }
+    RecordingCommands& Recording() { return *m_recording; }
 
     void done(int result) override;
 
@@ -77,6 +79,8 @@ private:
     LinkController m_link;
     // Binary output frames from the link's reader; the Binary Output page shows its records.
     BinaryOutputDecoder m_binaryOutput{m_link};
+    // Declared after the user interface: its reporter thread tells the window until it is gone.
+    std::unique_ptr<RecordingCommands> m_recording;
     QTabWidget* m_sheet = nullptr;
     std::unique_ptr<PageSheet> m_pages;
     CGPSView* m_view = nullptr;

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "ui/save_nmea_window.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -32,6 +33,10 @@ void QtUserInterface::AttachList(LogList list, QListWidget* widget) {
 
 void QtUserInterface::AttachProgress(ProgressSink sink, QObject* owner, IProgressDisplay* display) {
     m_progress[sink] = {owner, display};
+}
+
+void QtUserInterface::AttachRecordingWindow(CSavenmea* window) {
+    m_recordingWindow = window;
 }
 
 IProgressDisplay* QtUserInterface::ProgressDisplay(ProgressSink sink) const {
@@ -216,6 +221,23 @@ void QtUserInterface::SetFirmwarePath(const std::string& path) {
         if (m_view) {
             m_view->ShowFirmwarePath(path);
         }
+    });
+}
+
+void QtUserInterface::ShowRecordedSize(const std::string& text) {
+    Apply([this, text = QString::fromStdString(text)] {
+        if (m_recordingWindow) {
+            m_recordingWindow->SetSize(text);
+        }
+    });
+}
+
+void QtUserInterface::RecordingFailed(const std::string& text) {
+    Apply([this, text = QString::fromStdString(text)] {
+        if (m_recordingWindow) {
+            m_recordingWindow->ShowEnded();
+        }
+        Present(text);
     });
 }
 

@@ -21,6 +21,7 @@ namespace orbilux::ui {
 inline constexpr int kConnectListRows = 2000;
 
 class CGPSView;
+class CSavenmea;
 
 // The window's side of IUserInterface. Calls on the GUI thread act at once; calls from the
 // reader or a worker are posted to the GUI thread and never touch a widget themselves. A plain
@@ -52,6 +53,8 @@ public:
     // Where status texts and percents for `sink` go while `owner` lives (`display` is part of
     // it); they go nowhere before and after. SetView attaches the View page.
     void AttachProgress(ProgressSink sink, QObject* owner, IProgressDisplay* display);
+    // The NMEA recording's window, while it lives: the size and the end of the recording go there.
+    void AttachRecordingWindow(CSavenmea* window);
 
     // While the returned guard lives the GUI thread may wait for workers: their questions are
     // answered with Cancel, those already waiting included.
@@ -81,6 +84,8 @@ public:
     void LinkStateChanged(bool connected) override;
     // To the display attached for ProgressSink::ScanWindow (the scan window while it shows).
     void SetScanStatus(const std::string& text) override;
+    void ShowRecordedSize(const std::string& text) override;
+    void RecordingFailed(const std::string& text) override;
 
 private:
     struct PendingQuestion {
@@ -106,6 +111,7 @@ private:
     };
 
     QPointer<CGPSView> m_view;
+    QPointer<CSavenmea> m_recordingWindow;
     QPointer<QWidget> m_dialogParent;
     MessagePresenter m_presentMessage;
     QuestionPresenter m_presentQuestion;

@@ -44,6 +44,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"register", kRegisterUsage},
         {"datums", "  datums "},
         {"download", "  download [--dir DIR]  "},
+        {"record", "  record FILE [--seconds N]\n"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;

@@ -198,6 +198,15 @@ TEST_F(NmeaRecorderTest, TheSizeIsReportedAtMostFiveTimesASecondAndEndsExact) {
     EXPECT_EQ(recorder.Bytes(), 3000 * 29);
 }
 
+struct CountingBinarySink : IBinarySink {
+    void OnBinaryLine(const uint8_t*, int count) override {
+        if (count > 0) {
+            ++lines;
+        }
+    }
+    std::atomic<int> lines{0};
+};
+
 // The recorder behind the real reader: what the port delivered is what the file holds.
 class RecordedReaderTest : public ::testing::Test {
 protected:
@@ -225,6 +234,7 @@ protected:
     MemorySettingsStore settings;
     LiveStatus status;
     NmeaRecorder recorder{ui};
+    CountingBinarySink binary;
     LinkController link{ui, settings};
 };
 
@@ -260,18 +270,18 @@ TEST_F(RecordedReaderTest, LinesAreRecordedByteForByteWhateverTheirShape) {
 }
 
 TEST_F(RecordedReaderTest, NothingIsRecordedInBinaryOrIdleMode) {
-    struct CountingBinarySink : IBinarySink {
-        void OnBinaryLine(const uint8_t*, int count) override {
-            if (count > 0) {
-                ++lines;
-            }
-        }
-        std::atomic<int> lines{0};
-    } binary;
     link.SetBinarySink(&binary);
     link.SetReaderMode(ModeBinary);
-    receiver.Send("$PBIN,1*00\r\n");
-    ASSERT_TRUE(Eventually([&] { return binary.lines > 0; }));
+    // The reader may still finish a line in NMEA mode: start counting once it reads binary.
+    ASSERT_TRUE(Eventually([&] {
+        receiver.Send("$PBIN,1*00\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return binary.lines > 0;
+    }));
+    ASSERT_TRUE(recorder.Start(path.string()));
+    const int before = binary.lines;
+    receiver.Send("$PBIN,2*00\r\n");
+    ASSERT_TRUE(Eventually([&] { return binary.lines > before; }));
 
     link.SetReaderMode(ModeIdle);
     receiver.Send("$PIDLE,1*00\r\n");

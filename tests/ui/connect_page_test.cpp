@@ -62,7 +62,8 @@ TEST_F(ConnectPageTest, SaveAndScanButtonsRunTheirHandlersOnceSet) {
     CGPSDlg& dlg = OpenWindow();
     dlg.Sheet().setCurrentWidget(&dlg.ConnectPage());
     auto* save = Find<QPushButton>("save");
-    EXPECT_FALSE(save->isEnabled());
+    // The window hands Save to the NMEA recording; another handler replaces that one.
+    EXPECT_TRUE(save->isEnabled());
     int saves = 0;
     dlg.ConnectPage().SetSaveHandler([&] { ++saves; });
     ASSERT_TRUE(save->isEnabled());
