@@ -25,7 +25,7 @@ using DownloadPageTest = FirmwareWindowTest;
 TEST_F(DownloadPageTest, IsTheSecondPageWithItsNoteListAndFirstStatus) {
     OpenWindow();
     QTabWidget& sheet = window->Sheet();
-    ASSERT_EQ(sheet.count(), 2);
+    ASSERT_EQ(sheet.count(), 3);
     EXPECT_EQ(sheet.tabText(1), QStringLiteral("Download"));
     EXPECT_EQ(sheet.widget(1), &window->DownloadPage());
     EXPECT_EQ(Find<QLabel>("downloadNote")->text(),
