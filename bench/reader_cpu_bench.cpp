@@ -1,6 +1,8 @@
 // CPU time the link's reader thread spends per second of receiver output: with NMEA arriving at
-// the full 115200 bit/s, and in idle mode (bytes arriving but left queued). The reader polls the
-// port every millisecond, so this is the number that tells whether the tool is kind to laptops.
+// the full 115200 bit/s, with binary output (and its faults: spoilt, cut and false frames, NMEA
+// between) at the same rate, and in idle mode (bytes arriving but left queued). The reader polls
+// the port every millisecond, so this is the number that tells whether the tool is kind to
+// laptops.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +13,8 @@
 
 #include "link/link_controller.h"
 #include "link/port_map.h"
+#include "protocol/binary_output_decoder.h"
+#include "sim/binary_output.h"
 #include "sim/pseudo_terminal.h"
 
 namespace {
@@ -35,16 +39,27 @@ public:
     std::atomic<long> lines{0};
 };
 
-// Writes NMEA into the pty at `bytesPerSecond`, in 10 ms slices, until stopped.
-void Feed(sim::PseudoTerminal& pty, int bytesPerSecond, const std::atomic<bool>& running) {
-    const std::string sentence =
-        "$GPGGA,123519.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,*5E\r\n";
+// Epoch after epoch of binary output with faults, as the simulator sends it.
+std::string BinaryEpochs() {
+    std::string stream;
+    for (int64_t index = 0; index < 50; ++index) {
+        const auto payloads = sim::BinaryOutputPayloads(
+            sim::Scenario{}, {index, 1'700'000'000'000 + index * 1000, true}, 0x0F);
+        const auto bytes = sim::BinaryOutputBytes(payloads, index, true);
+        stream.append(bytes.begin(), bytes.end());
+    }
+    return stream;
+}
+
+// Writes `unit` over and over into the pty at `bytesPerSecond`, in 10 ms slices, until stopped.
+void Feed(sim::PseudoTerminal& pty, const std::string& unit, int bytesPerSecond,
+          const std::atomic<bool>& running) {
     std::string pending;
     const int perSlice = bytesPerSecond / 100;
     auto next = std::chrono::steady_clock::now();
     while (running) {
         while (static_cast<int>(pending.size()) < perSlice) {
-            pending += sentence;
+            pending += unit;
         }
         pty.Write(pending.substr(0, perSlice));
         pending.erase(0, perSlice);
@@ -65,6 +80,8 @@ void RunReader(benchmark::State& state, ReaderMode mode) {
     LinkController link(ui, settings);
     CountingSink sink;
     link.SetNmeaSink(&sink);
+    BinaryOutputDecoder decoder(link);
+    link.SetBinarySink(&decoder);
     if (!link.Connect(kSlot, kBaud115200)) {
         state.SkipWithError("cannot open the pseudo-terminal");
         return;
@@ -72,7 +89,11 @@ void RunReader(benchmark::State& state, ReaderMode mode) {
     link.SetReaderMode(mode);
     std::atomic<bool> feeding{true};
     // 115200 bit/s with 10 bits per byte on the wire.
-    std::thread feeder([&] { Feed(pty, 11520, feeding); });
+    const std::string unit =
+        mode == ModeBinary
+            ? BinaryEpochs()
+            : "$GPGGA,123519.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,*5E\r\n";
+    std::thread feeder([&] { Feed(pty, unit, 11520, feeding); });
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -90,18 +111,28 @@ void RunReader(benchmark::State& state, ReaderMode mode) {
     feeder.join();
     link.Disconnect();
     state.counters["cpu_ms_per_s"] = wall > 0 ? 1000.0 * cpu / wall : 0;
-    state.counters["lines_per_s"] = wall > 0 ? static_cast<double>(sink.lines) / wall : 0;
+    const double units = mode == ModeBinary ? static_cast<double>(decoder.Decoded())
+                                            : static_cast<double>(sink.lines);
+    // Sentences for NMEA, decoded navigation messages for binary output.
+    state.counters["lines_per_s"] = wall > 0 ? units / wall : 0;
     GlobalPortMap().ResetToDefaults();
 }
 
 void BM_ReaderNmeaAt115200(benchmark::State& state) {
     RunReader(state, ModeNmea);
 }
+void BM_ReaderBinaryWithFaultsAt115200(benchmark::State& state) {
+    RunReader(state, ModeBinary);
+}
 void BM_ReaderIdle(benchmark::State& state) {
     RunReader(state, ModeIdle);
 }
 
 BENCHMARK(BM_ReaderNmeaAt115200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderBinaryWithFaultsAt115200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ReaderIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

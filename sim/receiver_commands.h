@@ -12,7 +12,7 @@ namespace orbilux::sim {
 
 using Payload = std::vector<uint8_t>;
 
-// What message 0x09 selects. Binary output has no messages yet, so it is as quiet as None.
+// What message 0x09 selects; binary output is the navigation messages of message 0x2C.
 enum class OutputType : uint8_t { None = 0, Nmea = 1, Binary = 2 };
 
 // The datum in use as message 0x29 carries it: the index and the parameters that go with it,
@@ -43,7 +43,7 @@ struct ReceiverSettings {
     uint8_t elevationMaskDeg = Scenario{}.elevationMaskDeg;
     uint8_t dopMode = 0;                           // 0 off, 1 GDOP, 2 PDOP, 3 HDOP
     std::array<uint8_t, 3> dopLimits = {0, 0, 0};  // GDOP, PDOP, HDOP
-    uint8_t binaryOutput = 0;                      // enable flags, bits 0-3
+    uint8_t binaryOutput = 0x0F;                   // enable flags, bits 0-3 (all four)
     uint8_t powerMode = 0;                         // 0 normal, 1 power save
     int lineRate = 9600;
 

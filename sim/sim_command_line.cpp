@@ -45,11 +45,16 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.lineRateDelay = true;
             continue;
         }
-        const bool takesValue =
-            option == "--link" || option == "--baud" || option == "--period" ||
-            option == "--no-fix" || option == "--nack" || option == "--silent-id" ||
-            option == "--no-reply" || option == "--bad-reply" || option == "--short-reply" ||
-            option == "--datum" || option == "--seed" || option == "--loader-reply-delay";
+        if (option == "--binary-faults") {
+            line.options.binaryFaults = true;
+            continue;
+        }
+        const bool takesValue = option == "--link" || option == "--baud" || option == "--period" ||
+                                option == "--no-fix" || option == "--nack" ||
+                                option == "--silent-id" || option == "--no-reply" ||
+                                option == "--bad-reply" || option == "--short-reply" ||
+                                option == "--datum" || option == "--seed" ||
+                                option == "--loader-reply-delay" || option == "--output";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -64,6 +69,13 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--link needs a path";
             }
             line.linkPath = value;
+            continue;
+        }
+        if (option == "--output") {
+            if (value != "binary" && value != "nmea") {
+                line.error = "--output must be nmea or binary";
+            }
+            line.options.binaryOutput = value == "binary";
             continue;
         }
         const std::optional<long long> number = Number(value);
@@ -127,8 +139,9 @@ without and then with a fix, and answers to binary commands. Like a real UART
 it is heard only while the host's line rate equals its own; message 0x05
 changes its rate. Each configuration request must have its exact length and
 values in range, or it gets a NACK. The settings act: NMEA intervals (0 off, N
-every N epochs), output type (binary is quiet, as no binary messages exist
-yet), the elevation mask (lower satellites leave GSA), the datum (the datum
+every N epochs), output type (binary: the navigation messages 0xA8, 0xA9,
+0xAA and 0xAC that message 0x2C enables, all four from the factory), the
+elevation mask (lower satellites leave GSA), the datum (the datum
 query's reply carries it), factory defaults (with reboot: about 1 s silent,
 then a new search for a fix). Settings sent with attribute 1 (flash) survive a
 power cycle; the others are lost. It also takes a firmware update:
@@ -162,6 +175,10 @@ Usage: orbilux-sim [options]
                     payload bytes, which no host takes as the reply (repeatable)
   --datum N         the datum in use at start, 0-65535; 219 and up name no row
                     of the datum table, and the datum query reports them as is
+  --output TYPE     nmea (default) or binary: what the receiver sends at start,
+                    as message 0x09 would set it
+  --binary-faults   put spoilt checksums, cut frames, a false A0 A1 with length
+                    0x7FF0 and NMEA between the good binary output frames
   --silent          send and answer nothing at all, as a dead receiver
   --line-rate-delay take the host's bytes no faster than the line rate carries
                     them (rate / 10 bytes a second), so transfers take line time

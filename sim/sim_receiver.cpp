@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "link/frame.h"
+#include "sim/binary_output.h"
 
 namespace orbilux::sim {
 
@@ -78,13 +79,15 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_bytesReceived = 0;
     m_state = ReceiverState{};
     m_state.settings = FactorySettings(options.lineRate);
-    m_state.settings.output = options.nmeaOutput ? OutputType::Nmea : OutputType::None;
+    m_state.settings.output = options.binaryOutput ? OutputType::Binary
+                              : options.nmeaOutput ? OutputType::Nmea
+                                                   : OutputType::None;
     m_state.settings.datum = DatumOfIndex(options.datum);
     m_state.flash = m_state.settings;
     m_powerCutsSeen = m_powerCuts;
     m_powerCutsDone = m_powerCutsSeen;
     m_bootUntil = {};
-    m_assembler = FrameAssembler{};
+    m_assembler.Clear();
     m_random.seed(options.seed);
     m_noFixEpochs = (static_cast<int64_t>(options.noFixSeconds) * 1000 + options.nmeaPeriodMs - 1) /
                     options.nmeaPeriodMs;
@@ -94,7 +97,7 @@ bool SimReceiver::Start(const SimOptions& options) {
         m_loader.Reset();
     }
     m_lineRate = options.lineRate;
-    m_nmea = options.nmeaOutput;
+    m_nmea = m_state.settings.output == OutputType::Nmea;
     m_stop = false;
     m_running = true;
     m_thread = std::thread([this] { Run(); });
@@ -306,7 +309,8 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
         m_state.searchFromEpoch = index + 1;
         return;
     }
-    if (m_silent || !m_nmea || InLoader()) {
+    const bool binary = m_state.settings.output == OutputType::Binary;
+    if (m_silent || !(m_nmea || binary) || InLoader()) {
         return;
     }
     Scenario scenario;
@@ -315,6 +319,13 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     scenario.intervals = m_state.settings.intervals;
     scenario.elevationMaskDeg = m_state.settings.elevationMaskDeg;
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
+    if (binary) {
+        const auto payloads = BinaryOutputPayloads(scenario, epoch, m_state.settings.binaryOutput);
+        if (!payloads.empty()) {
+            Send(BinaryOutputBytes(payloads, index, m_options.binaryFaults), false);
+        }
+        return;
+    }
     std::vector<std::string> lines = ScenarioSentences(scenario, epoch);
     if (lines.empty()) {
         return;
@@ -475,7 +486,7 @@ void SimReceiver::Consume(const uint8_t* data, size_t count,
         m_assembler.Feed(data + next, end - next, payloads);
         next = end;
         if (command) {
-            m_assembler = FrameAssembler{};
+            m_assembler.Clear();
             Perform(actions);
         }
     }
@@ -509,7 +520,7 @@ void SimReceiver::PowerOn() {
         m_loader.PowerCut();
     }
     PowerUp(m_state);
-    m_assembler = FrameAssembler{};
+    m_assembler.Clear();
     m_lineRate = m_state.settings.lineRate;
     m_nmea = m_state.settings.output == OutputType::Nmea;
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/frame_assembler.h"
+#include "link/frame_assembler.h"
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
 #include "sim/loader_mode.h"
@@ -38,6 +38,10 @@ struct SimOptions {
     // The datum in use at start (and in flash); any index, also one no configuration request
     // may name (219 and up), which the datum query then reports.
     uint16_t datum = 0;
+    // Binary output instead of NMEA from the start (as after message 0x09 type 2).
+    bool binaryOutput = false;
+    // Binary output comes with spoilt, cut and false frames and NMEA between the good frames.
+    bool binaryFaults = false;
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
@@ -167,7 +171,8 @@ private:
     SimOptions m_options;
     // What requests change; m_nmea publishes whether NMEA goes out to other threads.
     ReceiverState m_state;
-    FrameAssembler m_assembler;
+    // Host requests are short, but a long declared length is waited for rather than refused.
+    FrameAssembler m_assembler{4096};
     std::minstd_rand m_random{1};
     int64_t m_noFixEpochs = 0;
     int m_powerCutsSeen = 0;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 
@@ -6,6 +7,8 @@
 #include "cli/printing_nmea_sink.h"
 #include "link/baud_rates.h"
 #include "nmea/live_status.h"
+#include "protocol/binary_output_decoder.h"
+#include "protocol/navigation_messages.h"
 
 namespace orbilux::cli {
 
@@ -13,6 +16,42 @@ namespace {
 
 // Long enough for a receiver at the right rate to have sent a whole sentence.
 constexpr std::chrono::seconds kNoSentenceHint{3};
+// Binary output comes every second; five without one mean the receiver sends something else.
+constexpr std::chrono::seconds kNoBinaryHint{5};
+
+// Binary output, one line per decoded message. Sends nothing: the probe's 0x09 would turn the
+// receiver's output back to NMEA.
+int RunBinaryMonitor(CliContext& context, double seconds) {
+    const bool hex = context.args.Has("--hex");
+    std::atomic<bool> decoded{false};
+    BinaryOutputDecoder decoder(context.link);
+    decoder.SetObserver([&](const uint8_t* frame, int count, const NavigationMessage& message) {
+        decoded = true;
+        if (hex) {
+            context.ui.PrintLine(HexRow(frame, count));
+        }
+        context.ui.PrintLine(NavigationLine(message));
+    });
+    context.link.SetBinarySink(&decoder);
+    if (!context.link.Connect(context.portNumber, context.baudIndex)) {
+        context.link.SetBinarySink(nullptr);
+        return kExitFailure;
+    }
+    context.link.SetOutputMode(ModeBinary);
+    context.link.SetReaderMode(ModeBinary);
+    const auto linkStart = std::chrono::steady_clock::now();
+    bool hinted = false;
+    const bool stayed = RunTimerLoop(context, seconds, [&] {
+        if (!hinted && !decoded && std::chrono::steady_clock::now() - linkStart >= kNoBinaryHint) {
+            hinted = true;
+            context.err << "No binary output decoded in 5 s: is the receiver's output type "
+                           "binary? (orbilux-cli config output binary)\n";
+        }
+    });
+    context.link.Disconnect();
+    context.link.SetBinarySink(nullptr);
+    return stayed ? kExitOk : kExitFailure;
+}
 
 // The View page's texts, one block per tick with new data.
 void PrintStatus(ConsoleUserInterface& ui) {
@@ -47,6 +86,13 @@ int RunMonitor(CliContext& context) {
             context.err << "orbilux-cli: --seconds needs a positive number.\n";
             return kExitUsage;
         }
+    }
+    if (context.args.Has("--binary")) {
+        return RunBinaryMonitor(context, seconds);
+    }
+    if (context.args.Has("--hex")) {
+        context.err << "orbilux-cli: monitor takes --hex only with --binary.\n";
+        return kExitUsage;
     }
     LiveStatus live(&context.ui);
     PrintingNmeaSink sink(context.ui, &live);

@@ -34,9 +34,13 @@ const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> kCommands = {
         {
             .name = "monitor",
-            .help = "print every NMEA line (or, with --status, the live status once a second) "
-                    "until Ctrl-C or N seconds",
-            .arguments = {.options = {{.name = "--status"}, {.name = "--seconds", .value = "N"}}},
+            .help = "print every NMEA line (or, with --status, the live status once a second; "
+                    "with --binary, each navigation message of binary output, --hex with its "
+                    "frame) until Ctrl-C or N seconds",
+            .arguments = {.options = {{.name = "--status"},
+                                      {.name = "--binary"},
+                                      {.name = "--hex"},
+                                      {.name = "--seconds", .value = "N"}}},
             .run = RunMonitor,
         },
         {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "link/baud_rates.h"
@@ -63,6 +64,39 @@ bool LinkController::Pause(uint32_t ms) {
     }
 }
 
+int LinkController::ReadPortFrame(uint8_t* buffer, int maximum) {
+    CSerialPort* port = m_pPort.get();
+    if (!port || !port->IsOpen()) {
+        // A closed port answers at once; pause like one poll so no wait loop spins.
+        GetClock().SleepMs(1);
+        return 0;
+    }
+    std::array<uint8_t, kLineBufferSize> chunk{};
+    // Bounded like a line read, so a stream of noise still lets the caller look at its clock.
+    for (int taken = 0; taken < kLineBufferSize;) {
+        while (m_frameReader.NextFrame(m_frame)) {
+            const int size = static_cast<int>(m_frame.size());
+            if (size <= maximum) {
+                std::copy(m_frame.begin(), m_frame.end(), buffer);
+                return size - 1;
+            }
+        }
+        // What is queued, in one read; one byte (waited for) when nothing is.
+        const int wanted = std::clamp(port->QueuedBytes(), 1, static_cast<int>(chunk.size()));
+        const int count = port->ReadBytes(chunk.data(), wanted);
+        if (count < 0 && m_frameReader.GiveUpCutFrame()) {
+            // The line went quiet with a good frame behind a cut one: hand the good one on.
+            continue;
+        }
+        if (count <= 0) {
+            return 0;
+        }
+        m_frameReader.Append(chunk.data(), static_cast<size_t>(count));
+        taken += count;
+    }
+    return 0;
+}
+
 WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
     const uint32_t start = GetClock().NowMs();
     for (;;) {
@@ -73,6 +107,8 @@ WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
         int count = 0;
         if (wait.unit == ReadUnit::Line) {
             count = ReadPortLine(wait.buffer, wait.size);
+        } else if (wait.unit == ReadUnit::Frame) {
+            count = ReadPortFrame(wait.buffer, wait.size);
         } else if (m_pPort && m_pPort->IsOpen() && wait.size >= 2) {
             count = std::max(m_pPort->ReadString(wait.buffer, wait.size - 1), 0);
         } else {
@@ -279,9 +315,9 @@ void LinkController::SwitchHostBaud(int lineRate) {
 
 bool LinkController::ReadReply(const std::function<bool(const uint8_t*, int)>& decoder) {
     const WaitEnd end =
-        AwaitReply({ReadUnit::Line,
+        AwaitReply({ReadUnit::Frame,
                     m_replyBuffer.data(),
-                    kReplyBufferSize,
+                    static_cast<int>(m_replyBuffer.size()),
                     kTiming.ackWait,
                     [&decoder](const uint8_t* line, int count) {
                         return decoder(line, count) ? ReplyVerdict::Done : ReplyVerdict::Continue;

@@ -39,11 +39,12 @@ public:
     void ClearHistory() override {}
 };
 
-// Where the reader loop hands lines while the receiver sends binary output.
+// Where the reader loop hands frames while the receiver sends binary output.
 class IBinarySink {
 public:
     virtual ~IBinarySink() = default;
-    virtual void OnBinaryLine(const uint8_t* line, int count) = 0;
+    // One good frame, whole: `count` bytes from A0 through the CR, the LF stored behind them.
+    virtual void OnBinaryFrame(const uint8_t* frame, int count) = 0;
 };
 
 }  // namespace orbilux

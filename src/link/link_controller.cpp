@@ -47,6 +47,7 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
         std::lock_guard lock(m_portSwapLock);
         m_pPort = NewPort();
     }
+    m_frameReader.Clear();
     m_stopRequested = false;
     m_receiverGone = false;
     m_connectRow = m_binaryRow = m_thirdRow = 0;
@@ -82,6 +83,7 @@ bool LinkController::OpenCandidate(int portNumber, int baudIndex) {
     }
     std::lock_guard lock(m_portSwapLock);
     m_pPort = NewPort();
+    m_frameReader.Clear();
     m_stopRequested = false;
     m_receiverGone = false;
     return m_pPort->Open(portNumber, baudIndex) == 1;
@@ -191,6 +193,8 @@ bool LinkController::ReopenPort() {
         }
         m_pPort = NewPort();
     }
+    // Bytes of the old port are not continued by the new one.
+    m_frameReader.Clear();
     if (!Pause(kTiming.reopenPause)) {
         return false;
     }
@@ -206,6 +210,7 @@ bool LinkController::ReopenPort() {
 }
 
 void LinkController::PurgeInput() {
+    m_frameReader.Clear();
     if (m_pPort) {
         m_pPort->PurgeInput();
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/frame_assembler.h"
 #include "link/line_sinks.h"
 #include "link/reader_mode.h"
 #include "link/reply_wait.h"
@@ -23,6 +24,10 @@ inline constexpr const char* kNoLinkMessage = "Please connect to Norvane GPS";
 inline constexpr const char* kTimeoutMessage = "Timeout: GPS device no response.";
 inline constexpr int kReplyBufferSize = 100;
 inline constexpr int kLineBufferSize = 300;
+// The longest payload a frame read from the receiver may declare: a whole frame fills the line
+// buffer. A larger length is no frame start.
+inline constexpr int kMaxFramePayload =
+    kLineBufferSize - static_cast<int>(FrameAssembler::kFrameOverhead);
 
 // What the user is told when the port hangs up under the link.
 std::string ReceiverGoneMessage(const std::string& device);
@@ -80,6 +85,7 @@ public:
     void StartReader();
     void StopReader();
     bool ReopenPort();
+    // Discards the port's input queue and any half-read frame.
     void PurgeInput();
 
     // --- commands ---
@@ -128,9 +134,10 @@ public:
     void ReopenAtBaud(int baudIndex);
     void SelectRateAndConfigure(int lineRate, uint8_t attribute);
     void SwitchHostBaud(int lineRate);
-    // The query pattern: read reply lines into m_replyBuffer until `decoder` accepts one or the
-    // ack wait runs out ("Timeout: GPS device no response.").
-    bool ReadReply(const std::function<bool(const uint8_t* line, int count)>& decoder);
+    // The query pattern: read reply frames into m_replyBuffer until `decoder` accepts one or the
+    // ack wait runs out ("Timeout: GPS device no response."). Frames come whole, A0 to the CR
+    // counted and the LF behind them; NMEA between them is skipped.
+    bool ReadReply(const std::function<bool(const uint8_t* frame, int count)>& decoder);
 
     // --- state shared with other parts ---
     CSerialPort* Port() { return m_pPort.get(); }
@@ -146,6 +153,8 @@ public:
     int BinaryRow() const { return m_binaryRow; }
     // A row of the Binary page's response list (command results, query replies).
     void AddBinaryRow(const std::string& text) { AddLogRow(LogList::Binary, m_binaryRow, text); }
+    // A row of the Connect page's list (the binary output's hex rows).
+    void AddConnectRow(const std::string& text) { AddLogRow(LogList::Connect, m_connectRow, text); }
     // A row of the Register page's response list (register values and writes).
     void AddRegisterRow(const std::string& text) { AddLogRow(LogList::Register, m_thirdRow, text); }
 
@@ -163,6 +172,10 @@ private:
     void JoinReader();
     // A line from the port into `buffer`; pauses one poll when there is no port.
     int ReadPortLine(uint8_t* buffer, int maximum);
+    // The next good frame from the port into `buffer`, counted through its CR with the LF stored
+    // behind (as ReadPortLine counts a line); 0 when a read ran dry or a line buffer's worth of
+    // bytes completed none. A half-read frame waits in m_frameReader for the next call.
+    int ReadPortFrame(uint8_t* buffer, int maximum);
     // Says once that the receiver went away, and closes the link for the window.
     void ReportReceiverGone();
     std::unique_ptr<CSerialPort> NewPort();
@@ -191,7 +204,11 @@ private:
     std::atomic<bool> m_disconnectReported{false};
 
     std::array<uint8_t, kLineBufferSize> m_lineBuffer{};
-    std::array<uint8_t, kReplyBufferSize> m_replyBuffer{};
+    // ACK waits read lines into its first kReplyBufferSize bytes; replies come as whole frames.
+    std::array<uint8_t, kLineBufferSize> m_replyBuffer{};
+    // Frames for ReadPortFrame; used by the reader or by the one command, never both at once.
+    FrameAssembler m_frameReader{kMaxFramePayload};
+    std::vector<uint8_t> m_frame;
     uint32_t m_elapsedMs = 0;
     int m_connectRow = 0;
     int m_binaryRow = 0;

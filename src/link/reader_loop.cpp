@@ -34,9 +34,9 @@ void LinkController::ReaderLoop() {
         m_lineBuffer.fill(0);
         const ReaderMode mode = m_readerMode;
         if (mode == ModeBinary) {
-            count = ReadPortLine(m_lineBuffer.data(), kLineBufferSize);
-            if (m_binarySink) {
-                m_binarySink->OnBinaryLine(m_lineBuffer.data(), count);
+            count = ReadPortFrame(m_lineBuffer.data(), kLineBufferSize);
+            if (m_binarySink && count > 0) {
+                m_binarySink->OnBinaryFrame(m_lineBuffer.data(), count);
             }
             if (count == 0 && m_pPort && m_pPort->IsDisconnected()) {
                 ReaderPause(kTiming.emptyReadPause);

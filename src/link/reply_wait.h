@@ -5,9 +5,10 @@
 
 namespace orbilux {
 
-// How a reply wait reads the port: lines up to CR LF (binary answers) or texts up to a NUL (the
-// loader's replies).
-enum class ReadUnit : uint8_t { Line, String };
+// How a reply wait reads the port: lines up to CR LF (ACKs), whole frames by their length field
+// (replies, which may hold 0D 0A; counted through the CR like a line, the LF behind) or texts up
+// to a NUL (the loader's replies).
+enum class ReadUnit : uint8_t { Line, Frame, String };
 
 // What a decoder makes of one read.
 enum class ReplyVerdict : uint8_t { Continue, Done, Failed };

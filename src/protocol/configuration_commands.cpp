@@ -98,8 +98,8 @@ CommandEnd SendQuery(LinkController& link, const Payload& payload,
         return end;
     }
     std::optional<ReceivedPayload> reply;
-    const bool replied = link.ReadReply([&](const uint8_t* line, int) {
-        reply = AwaitedReply(payload.front(), line, kReplyBufferSize);
+    const bool replied = link.ReadReply([&](const uint8_t* frame, int count) {
+        reply = AwaitedReply(payload.front(), frame, count);
         return reply.has_value();
     });
     if (!replied) {

@@ -215,17 +215,28 @@ TEST_F(ExchangeTest, ConfigureAndSwitchMoveTheSavedRate) {
     EXPECT_EQ(receiver.Pty().HostLineRate(), 115200);
 }
 
-TEST_F(ExchangeTest, ReadReplyHandsLinesToTheDecoderUntilItAccepts) {
+TEST_F(ExchangeTest, ReadReplyHandsWholeFramesToTheDecoderUntilItAccepts) {
     OpenPort();
     receiver.Script({kAck});
     ASSERT_TRUE(link->SendAndWaitAck(kRequest.data(), 9));
-    receiver.Send(kNmea + Bytes({0xA0, 0xA1, 0x00, 0x02, 0x81, 0x12, 0x93, 0x0D, 0x0A}));
-    int seen = 0;
-    EXPECT_TRUE(link->ReadReply([&](const uint8_t* line, int) {
-        ++seen;
-        return line[4] == 0x81;
-    }));
-    EXPECT_GE(seen, 2);
+    // A checksum reply 0x0D0A, split by a pause, behind NMEA and a cut frame.
+    const auto reply = BuildFrame({0x81, 0x01, 0x0D, 0x0A});
+    const std::string bytes(reply.begin(), reply.end());
+    std::thread sender([&] {
+        receiver.Send(kNmea + bytes.substr(0, 3) + bytes.substr(0, 6));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        receiver.Send(bytes.substr(6));
+    });
+    std::vector<std::string> frames;
+    const bool replied = link->ReadReply([&](const uint8_t* frame, int count) {
+        if (count > 0) {
+            frames.emplace_back(reinterpret_cast<const char*>(frame), count + 1);
+        }
+        return count > 0 && frame[4] == 0x81;
+    });
+    sender.join();
+    EXPECT_TRUE(replied);
+    EXPECT_THAT(frames, ElementsAre(bytes));
     EXPECT_FALSE(link->ReadReply([](const uint8_t*, int) { return false; }));
     EXPECT_THAT(ui.Messages(), ElementsAre("Timeout: GPS device no response."));
 }

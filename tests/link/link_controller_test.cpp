@@ -17,6 +17,10 @@ using ::testing::IsEmpty;
 
 const std::string kAck = Bytes({0xA0, 0xA1, 0x00, 0x02, 0x83, 0x09, 0x8A, 0x0D, 0x0A});
 
+std::string BytesOf(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // Waits (bounded) until `done` holds.
 template <typename Predicate>
 bool Eventually(Predicate done, int realMs = 3000) {
@@ -65,14 +69,39 @@ TEST_F(LinkControllerTest, ConnectToAMissingPortSaysWhich) {
     EXPECT_FALSE(link->IsConnected());
 }
 
-TEST_F(LinkControllerTest, BinaryModeHandsLinesToTheBinarySink) {
+// Navigation frames whose payloads hold 0D 0A, as a real receiver's often do.
+const std::string kNavigationA = BytesOf(BuildFrame({0xA8, 0x0D, 0x0A, 0x01}));
+const std::string kNavigationB = BytesOf(BuildFrame({0xA9, 0x20, 0x0D, 0x0A, 0x0D, 0x0A}));
+
+TEST_F(LinkControllerTest, BinaryModeHandsWholeFramesToTheBinarySink) {
     ASSERT_TRUE(link->Connect(kSlot, 1));
     link->SetReaderMode(ModeBinary);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // NMEA and a cut frame before, a frame split by a 300 ms pause, then one more.
+    receiver.Send("$GPGGA,1*00\r\n" + kNavigationB.substr(0, 5) + kNavigationA.substr(0, 6));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    receiver.Send(Bytes({0xA0, 0xA1, 0x00, 0x02, 0xA8, 0x01, 0xA9, 0x0D, 0x0A}));
-    ASSERT_TRUE(Eventually([&] { return binary.Lines().size() == 1; }));
-    EXPECT_EQ(binary.Lines()[0].size(), 8u);
+    receiver.Send(kNavigationA.substr(6) + kNavigationB);
+    ASSERT_TRUE(Eventually([&] { return binary.Lines().size() == 2; }));
+    EXPECT_THAT(binary.Lines(), ElementsAre(kNavigationA, kNavigationB));
     EXPECT_THAT(nmea.Lines(), IsEmpty());
+}
+
+TEST_F(LinkControllerTest, APurgeForgetsAHalfReadFrame) {
+    ASSERT_TRUE(link->Connect(kSlot, 1));
+    link->SetOutputMode(ModeBinary);
+    link->SetReaderMode(ModeBinary);
+    receiver.Send(kNavigationA.substr(0, 6));
+    // The reader holds the half frame, not the port's queue.
+    ASSERT_TRUE(Eventually([&] { return link->Port()->QueuedBytes() == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(link->BeginCommand());
+    link->PurgeInput();
+    link->EndCommand();
+    // The rest of the first frame is noise now; the whole frame behind it still counts.
+    receiver.Send(kNavigationA.substr(6) + kNavigationB);
+    ASSERT_TRUE(Eventually([&] { return !binary.Lines().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_THAT(binary.Lines(), ElementsAre(kNavigationB));
 }
 
 TEST_F(LinkControllerTest, IdleModeLeavesTheBytesQueued) {

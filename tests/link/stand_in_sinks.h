@@ -62,11 +62,10 @@ private:
 
 class StandInBinarySink : public IBinarySink {
 public:
-    void OnBinaryLine(const uint8_t* line, int count) override {
-        if (count > 0) {
-            std::lock_guard lock(m_mutex);
-            lines.emplace_back(reinterpret_cast<const char*>(line), static_cast<size_t>(count));
-        }
+    // Each frame through its LF, which the reader stores behind the count.
+    void OnBinaryFrame(const uint8_t* frame, int count) override {
+        std::lock_guard lock(m_mutex);
+        lines.emplace_back(reinterpret_cast<const char*>(frame), static_cast<size_t>(count) + 1);
     }
     std::vector<std::string> Lines() const {
         std::lock_guard lock(m_mutex);

@@ -13,13 +13,9 @@
 namespace orbilux {
 namespace {
 
-constexpr int kCapacity = 100;
-
-// `frame` at the start of a zeroed buffer of `size` bytes, as the reply wait reads a line.
-std::vector<uint8_t> InBuffer(const std::vector<uint8_t>& frame, int size = kCapacity) {
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::max<int>(size, frame.size())), 0);
-    std::copy(frame.begin(), frame.end(), buffer.begin());
-    return buffer;
+// What the frame reader counts of a frame: through the CR, the LF stored behind.
+int CountOf(const std::vector<uint8_t>& frame) {
+    return static_cast<int>(frame.size()) - 1;
 }
 
 std::vector<uint8_t> WithBadChecksum(std::vector<uint8_t> frame) {
@@ -75,14 +71,14 @@ TEST(ReplyCheckTest, TakesOnlyTheAwaitedReplyWithinTheBuffer) {
              return frame;
          }(),
          false},
-        // The last length whose CR LF still fits in 100 bytes, and the first that does not.
-        {"reply filling the buffer", MsgQueryDatum, BuildFrame(LongDatumReply(93)), true},
-        {"length past the buffer", MsgQueryDatum, BuildFrame(LongDatumReply(94)), false},
+        // The 16-bit length: a whole line buffer, its high byte set.
+        {"reply of 293 bytes", MsgQueryDatum, BuildFrame(LongDatumReply(293)), true},
+        {"checksum with CR LF", MsgQuerySoftwareCrc, BuildFrame({MsgSoftwareCrc, 1, 0x0D, 0x0A}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto buffer = InBuffer(c.line);
-        const auto reply = AwaitedReply(c.request, buffer.data(), kCapacity);
+        const auto reply = AwaitedReply(c.request, c.line.data(), CountOf(c.line));
         ASSERT_EQ(reply.has_value(), c.accepted);
         if (reply) {
             // The payload, id first, without the frame around it.
@@ -91,17 +87,20 @@ TEST(ReplyCheckTest, TakesOnlyTheAwaitedReplyWithinTheBuffer) {
     }
 }
 
-TEST(ReplyCheckTest, AFrameIsCheckedOnlyInsideTheGivenCapacity) {
-    // A well-formed frame whose end lies past byte 100: refused in a 100-byte buffer, taken in a
-    // larger one, so only the bound refuses it.
+TEST(ReplyCheckTest, TheWholeFrameMustLieInsideWhatWasRead) {
     const auto frame = BuildFrame(LongDatumReply(95));
-    const auto buffer = InBuffer(frame, 200);
-    EXPECT_FALSE(CheckedPayload(buffer.data(), kCapacity).has_value());
-    EXPECT_FALSE(AwaitedReply(MsgQueryDatum, buffer.data(), kCapacity).has_value());
-    EXPECT_TRUE(AwaitedReply(MsgQueryDatum, buffer.data(), 200).has_value());
-    // The largest length byte with nothing behind it reads nothing past the buffer.
-    const auto lengthOnly = InBuffer({0xA0, 0xA1, 0x00, 0xFF, MsgDatum}, kCapacity);
-    EXPECT_FALSE(CheckedPayload(lengthOnly.data(), kCapacity).has_value());
+    // One byte fewer read than the frame needs: refused, though the bytes behind are right.
+    EXPECT_TRUE(CheckedPayload(frame.data(), CountOf(frame)).has_value());
+    EXPECT_FALSE(CheckedPayload(frame.data(), CountOf(frame) - 1).has_value());
+    EXPECT_FALSE(AwaitedReply(MsgQueryDatum, frame.data(), CountOf(frame) - 1).has_value());
+    // The length's high byte counts: a short datum reply whose length says 0x0103 is no reply.
+    auto highByte = BuildFrame({MsgDatum, 0x00, 0xCF});
+    highByte[2] = 0x01;
+    highByte.resize(300, 0);
+    EXPECT_FALSE(CheckedPayload(highByte.data(), CountOf(highByte)).has_value());
+    // A header alone reads nothing past the count.
+    const std::vector<uint8_t> header = {0xA0, 0xA1, 0x00, 0xFF, MsgDatum, 0x00, 0x00, 0x00};
+    EXPECT_FALSE(CheckedPayload(header.data(), CountOf(header)).has_value());
 }
 
 TEST(ReplyCheckTest, ADatumReplyGivesItsIndexAnyIndexIncluded) {
@@ -117,8 +116,8 @@ TEST(ReplyCheckTest, ADatumReplyGivesItsIndexAnyIndexIncluded) {
         {{MsgDatum, 0x01, 0x00}, 256, 2},
     };
     for (const auto& c : cases) {
-        const auto buffer = InBuffer(BuildFrame(c.payload));
-        const auto reply = AwaitedReply(MsgQueryDatum, buffer.data(), kCapacity);
+        const auto frame = BuildFrame(c.payload);
+        const auto reply = AwaitedReply(MsgQueryDatum, frame.data(), CountOf(frame));
         ASSERT_TRUE(reply.has_value()) << c.index;
         EXPECT_EQ(DatumIndexOfReply(*reply), c.index);
         EXPECT_EQ(DatumReplyRows(c.index).size(), c.rows) << c.index;

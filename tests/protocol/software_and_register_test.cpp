@@ -189,6 +189,18 @@ TEST_F(SoftwareAndRegisterTest, RomCodeQueriesShowTheirRows) {
     EXPECT_TRUE(ReaderLive());
 }
 
+// The system code's date (year 13, month 10) and checksum 0x0D0A put CR LF inside the payload: the
+// reply must still arrive whole.
+TEST_F(SoftwareAndRegisterTest, SystemCodeRepliesWithCrLfInsideArriveWhole) {
+    EXPECT_EQ(Run(Version(SoftwareSystemCode)), CommandEnd::Done);
+    EXPECT_EQ(Run(Crc(SoftwareSystemCode)), CommandEnd::Done);
+    EXPECT_THAT(Rows(LogList::Binary),
+                ElementsAre(kStars, "System code:", "Norvane Kernel Version 1.2.3",
+                            "Norvane Version 1.4.16", "Norvane Revision 2013.10.21", kStars, kStars,
+                            "System code:", "Software CRC: 0d0a", kStars));
+    EXPECT_THAT(m_ui->Messages(), IsEmpty());
+}
+
 TEST_F(SoftwareAndRegisterTest, RefusedSilentOrCutRepliesShowNoReplyRows) {
     struct CommandCase {
         const char* name;

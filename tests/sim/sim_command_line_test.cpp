@@ -53,6 +53,18 @@ TEST(SimCommandLine, ReadsTheReplyFaultsAndTheStartDatum) {
     EXPECT_TRUE(ParseSimCommandLine({}).badReplyIds.empty());
 }
 
+TEST(SimCommandLine, ReadsTheBinaryOutputOptions) {
+    const SimCommandLine line = ParseSimCommandLine({"--output", "binary", "--binary-faults"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_TRUE(line.options.binaryOutput);
+    EXPECT_TRUE(line.options.binaryFaults);
+    EXPECT_FALSE(ParseSimCommandLine({"--output", "nmea"}).options.binaryOutput);
+    EXPECT_FALSE(ParseSimCommandLine({}).options.binaryOutput);
+    EXPECT_FALSE(ParseSimCommandLine({}).options.binaryFaults);
+    EXPECT_THAT(ParseSimCommandLine({"--output", "ubx"}).error,
+                HasSubstr("--output must be nmea or binary"));
+}
+
 TEST(SimCommandLine, DefaultsWithoutArguments) {
     const SimCommandLine line = ParseSimCommandLine({});
     EXPECT_EQ(line.error, "");
@@ -86,9 +98,10 @@ TEST(SimCommandLine, RejectsUnusableArguments) {
 TEST(SimCommandLine, HelpExplainsUseAndOptions) {
     EXPECT_TRUE(ParseSimCommandLine({"--help"}).help);
     const std::string usage = SimUsage();
-    for (const char* option : {"--link", "--baud", "--period", "--no-fix", "--nack", "--silent-id",
-                               "--silent", "--seed", "--no-reply", "--bad-reply", "--short-reply",
-                               "--datum", "orbilux-cli --port /tmp/gps0 --baud 9600 monitor"}) {
+    for (const char* option :
+         {"--link", "--baud", "--period", "--no-fix", "--nack", "--silent-id", "--silent", "--seed",
+          "--no-reply", "--bad-reply", "--short-reply", "--datum", "--output", "--binary-faults",
+          "orbilux-cli --port /tmp/gps0 --baud 9600 monitor"}) {
         EXPECT_THAT(usage, HasSubstr(option));
     }
 }
