@@ -53,6 +53,16 @@ TEST_F(QueryRegisterCommandTest, EachCommandPrintsItsRowsOnAck) {
         {{"query", "crc", "--rom"},
          {0x03, 0x00},
          std::string(kStars) + "Rom code:\nSoftware CRC: 0a5f\n" + kStars},
+        // The system code's date and checksum carry CR LF inside their payloads.
+        {{"query", "version"},
+         {0x02, 0x01},
+         std::string(kStars) +
+             "System code:\nNorvane Kernel Version 1.2.3\nNorvane Version 1.4.16\n"
+             "Norvane Revision 2013.10.21\n" +
+             kStars},
+        {{"query", "crc"},
+         {0x03, 0x01},
+         std::string(kStars) + "System code:\nSoftware CRC: 0d0a\n" + kStars},
         {{"register", "get", "4096"}, {0x71, 0x00, 0x00, 0x10, 0x00}, "0x ffffefff\n"},
         {{"register", "get", "0x1000"}, {0x71, 0x00, 0x00, 0x10, 0x00}, "0x ffffefff\n"},
         {{"register", "get", "4294967295"}, {0x71, 0xFF, 0xFF, 0xFF, 0xFF}, "0x 0\n"},

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "link/clock.h"
+#include "link/frame.h"
 #include "link/link_controller.h"
 #include "link/port_map.h"
 #include "nmea/live_status.h"
@@ -198,8 +199,14 @@ TEST_F(NmeaRecorderTest, TheSizeIsReportedAtMostFiveTimesASecondAndEndsExact) {
     EXPECT_EQ(recorder.Bytes(), 3000 * 29);
 }
 
+// A binary frame as the reader in binary mode takes it whole.
+std::string BinaryFrame(uint8_t id) {
+    const std::vector<uint8_t> frame = BuildFrame({id, 0x01, 0x02});
+    return std::string(frame.begin(), frame.end());
+}
+
 struct CountingBinarySink : IBinarySink {
-    void OnBinaryLine(const uint8_t*, int count) override {
+    void OnBinaryFrame(const uint8_t*, int count) override {
         if (count > 0) {
             ++lines;
         }
@@ -272,15 +279,15 @@ TEST_F(RecordedReaderTest, LinesAreRecordedByteForByteWhateverTheirShape) {
 TEST_F(RecordedReaderTest, NothingIsRecordedInBinaryOrIdleMode) {
     link.SetBinarySink(&binary);
     link.SetReaderMode(ModeBinary);
-    // The reader may still finish a line in NMEA mode: start counting once it reads binary.
+    // The reader may still finish a line in NMEA mode: start counting once it reads frames.
     ASSERT_TRUE(Eventually([&] {
-        receiver.Send("$PBIN,1*00\r\n");
+        receiver.Send(BinaryFrame(0xA8));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return binary.lines > 0;
     }));
     ASSERT_TRUE(recorder.Start(path.string()));
     const int before = binary.lines;
-    receiver.Send("$PBIN,2*00\r\n");
+    receiver.Send(BinaryFrame(0xA9));
     ASSERT_TRUE(Eventually([&] { return binary.lines > before; }));
 
     link.SetReaderMode(ModeIdle);
