@@ -81,6 +81,11 @@ int LinkController::ReadPortFrame(uint8_t* buffer, int maximum) {
                 return size - 1;
             }
         }
+        // Wait for input only once a call: between calls the reader looks at its mode again, so a
+        // switch to NMEA never loses the lines that follow it to the frame reader.
+        if (taken > 0 && port->QueuedBytes() == 0) {
+            return 0;
+        }
         // What is queued, in one read; one byte (waited for) when nothing is.
         const int wanted = std::clamp(port->QueuedBytes(), 1, static_cast<int>(chunk.size()));
         const int count = port->ReadBytes(chunk.data(), wanted);

@@ -203,7 +203,7 @@ TEST_F(ConfigCommandTest, RefusedInputReachesNothing) {
         {{"config", "gps"},
          "orbilux-cli: config needs serial, nmea, output, datum, dop, elevation, binary-output, "
          "power or factory-defaults."},
-        {{"query", "version"}, "orbilux-cli: query needs datum."},
+        {{"query", "almanac"}, "orbilux-cli: query needs datum, version or crc."},
         {{"datums", "all"}, "orbilux-cli: datums takes no arguments."},
     };
     for (const auto& c : cases) {
