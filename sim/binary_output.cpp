@@ -47,16 +47,7 @@ int64_t Round(double value) {
 
 std::vector<std::vector<uint8_t>> BinaryOutputPayloads(const Scenario& scenario, const Epoch& epoch,
                                                        uint8_t enabled) {
-    const double seconds = static_cast<double>(epoch.index) * scenario.periodMs / 1000.0;
-    const TrackPoint track = TrackAt(seconds);
-    const std::vector<SkySatellite> sky = SkyAt(seconds, scenario.seed);
-    std::vector<int> used = UsedPrns(sky);
-    std::erase_if(used, [&](int prn) {
-        const auto satellite = std::find_if(sky.begin(), sky.end(),
-                                            [prn](const SkySatellite& s) { return s.prn == prn; });
-        return satellite->elevationDeg < scenario.elevationMaskDeg;
-    });
-    const bool fix = epoch.fix && used.size() >= 4;
+    const auto [track, sky, used, fix] = EpochStateOf(scenario, epoch);
     const GpsTime time = GpsTimeOf(epoch.utcMs);
     const bool crLfEpoch = epoch.index % 5 == 0;
 

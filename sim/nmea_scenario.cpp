@@ -193,18 +193,22 @@ std::string WithChecksum(const std::string& body) {
     return "$" + body + tail;
 }
 
-std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch& epoch) {
+EpochState EpochStateOf(const Scenario& scenario, const Epoch& epoch) {
     const double seconds = static_cast<double>(epoch.index) * scenario.periodMs / 1000.0;
-    const TrackPoint track = TrackAt(seconds);
-    const std::vector<SkySatellite> sky = SkyAt(seconds, scenario.seed);
-    std::vector<int> used = UsedPrns(sky);
-    std::erase_if(used, [&](int prn) {
-        const auto satellite = std::find_if(sky.begin(), sky.end(),
+    EpochState state{.track = TrackAt(seconds), .sky = SkyAt(seconds, scenario.seed)};
+    state.used = UsedPrns(state.sky);
+    std::erase_if(state.used, [&](int prn) {
+        const auto satellite = std::find_if(state.sky.begin(), state.sky.end(),
                                             [prn](const SkySatellite& s) { return s.prn == prn; });
         return satellite->elevationDeg < scenario.elevationMaskDeg;
     });
     // A position needs four satellites; with fewer above the mask the receiver reports none.
-    const bool fix = epoch.fix && used.size() >= 4;
+    state.fix = epoch.fix && state.used.size() >= 4;
+    return state;
+}
+
+std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch& epoch) {
+    const auto [track, sky, used, fix] = EpochStateOf(scenario, epoch);
     const UtcFields utc = SplitUtc(epoch.utcMs);
     auto due = [&](Sentence type) {
         const int interval = scenario.intervals[static_cast<size_t>(type)];

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/scenario_motion.h"
+
 namespace orbilux::sim {
 
 // Sentence types in the order a receiver sends them within an epoch.
@@ -30,6 +32,15 @@ struct Epoch {
     int64_t utcMs = 0;  // UTC stamped into the sentences, milliseconds since 1970
     bool fix = false;   // false: time only, as a receiver still searching
 };
+
+// Where the receiver is and what it sees during one epoch, whatever it sends about it.
+struct EpochState {
+    TrackPoint track{};
+    std::vector<SkySatellite> sky{};
+    std::vector<int> used{};  // used for the fix: above the elevation mask
+    bool fix = false;         // a position needs four used satellites
+};
+EpochState EpochStateOf(const Scenario& scenario, const Epoch& epoch);
 
 // The lines (each ending in CR LF) a receiver sends during one epoch.
 std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch& epoch);

@@ -88,5 +88,8 @@ std::string DescribeLink(int portNumber, int baudIndex);
 // false. False when the receiver went away.
 bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick,
                   const std::function<bool()>& keepGoing = {});
+// Reads --seconds N (a positive number) into `seconds`, which stays as it is when the option is
+// not given; false after saying on stderr why N is refused.
+bool ReadSecondsOption(CliContext& context, double& seconds);
 
 }  // namespace orbilux::cli

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "cli/cli_context.h"
@@ -83,6 +84,21 @@ int RunReceiverCommand(CliContext& context, const std::function<bool(CommandDone
             break;
     }
     return kExitSilent;
+}
+
+bool ReadSecondsOption(CliContext& context, double& seconds) {
+    const auto text = context.args.Value("--seconds");
+    if (!text) {
+        return true;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    if (end != text->c_str() + text->size() || !(value > 0)) {
+        context.err << "orbilux-cli: --seconds needs a positive number.\n";
+        return false;
+    }
+    seconds = value;
+    return true;
 }
 
 bool RunTimerLoop(CliContext& context, double seconds, const std::function<void()>& tick,

@@ -1,6 +1,5 @@
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
@@ -79,13 +78,8 @@ void PrintStatus(ConsoleUserInterface& ui) {
 int RunMonitor(CliContext& context) {
     double seconds = 0;
     const bool status = context.args.Has("--status");
-    if (const auto text = context.args.Value("--seconds")) {
-        char* end = nullptr;
-        seconds = std::strtod(text->c_str(), &end);
-        if (end != text->c_str() + text->size() || !(seconds > 0)) {
-            context.err << "orbilux-cli: --seconds needs a positive number.\n";
-            return kExitUsage;
-        }
+    if (!ReadSecondsOption(context, seconds)) {
+        return kExitUsage;
     }
     if (context.args.Has("--binary")) {
         return RunBinaryMonitor(context, seconds);

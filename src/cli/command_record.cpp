@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 
 #include "cli/cli.h"
@@ -11,13 +10,8 @@ namespace orbilux::cli {
 
 int RunRecord(CliContext& context) {
     double seconds = 0;
-    if (const auto text = context.args.Value("--seconds")) {
-        char* end = nullptr;
-        seconds = std::strtod(text->c_str(), &end);
-        if (end != text->c_str() + text->size() || !(seconds > 0)) {
-            context.err << "orbilux-cli: --seconds needs a positive number.\n";
-            return kExitUsage;
-        }
+    if (!ReadSecondsOption(context, seconds)) {
+        return kExitUsage;
     }
     const std::string file = context.args.Words().at(0);
     if (file.empty()) {

@@ -66,8 +66,8 @@ CMessage::CMessage(LinkController& link, QWidget* parent) : QWidget(parent), m_l
     m_ms = Field("registerMs", configure, DluRect(50, 13, 30, 12));
     Label(QStringLiteral("NS(0~63)"), configure, DluRect(95, 15, 40, 10));
     m_ns = Field("registerNs", configure, DluRect(137, 13, 30, 12));
-    Label(QStringLiteral("PLL DIV(0~7)"), configure, DluRect(8, 35, 45, 10));
-    m_pllDiv = Field("registerPllDiv", configure, DluRect(55, 33, 30, 12));
+    Label(QStringLiteral("PLL DIV(0~7)"), configure, DluRect(8, 35, 55, 10));
+    m_pllDiv = Field("registerPllDiv", configure, DluRect(65, 33, 30, 12));
     m_configure = SendButton("registerConfigure", configure, DluRect(225, 32, 50, 14));
     connect(m_configure, &QPushButton::clicked, this, &CMessage::ConfigureRegister);
 }
