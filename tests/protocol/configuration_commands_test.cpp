@@ -10,9 +10,9 @@
 
 #include "link/frame.h"
 #include "link/link_fixture.h"
+#include "protocol/command_fixture.h"
 #include "protocol/datum_table.h"
 #include "protocol/message_ids.h"
-#include "support/sim_link_fixture.h"
 
 namespace orbilux::test {
 namespace {
@@ -28,36 +28,8 @@ const std::vector<std::string> kTokyoRows = {
     "Datum index: 207", "Datum name: Tokyo, Japan", "DeltaX: -148, DeltaY: 507,DeltaZ: 685",
     "Semi_Major_Axis: 6377397.155", "Inversd_Flattening: 299.152812800"};
 
-// The commands against the simulated receiver, with NMEA coming fast enough to see the reader
-// live again after each one.
-class ConfigurationCommandTest : public SimLinkFixture {
+class ConfigurationCommandTest : public ReceiverCommandFixture {
 protected:
-    using Command = std::function<bool(LinkController&, CommandDone)>;
-
-    void SetUp() override {
-        SimLinkFixture::SetUp();
-        sim::SimOptions options;
-        options.nmeaPeriodMs = 50;
-        StartAt(9600, options);
-        ASSERT_TRUE(ReaderLive());
-    }
-
-    // Runs `command` to its end; returns how it ended, after checking the reader is back.
-    CommandEnd Run(const Command& command) {
-        std::atomic<int> end{-1};
-        EXPECT_TRUE(command(*link, [&](CommandEnd e) { end = static_cast<int>(e); }));
-        link->WaitForCommand();
-        EXPECT_NE(end, -1) << "done was not called";
-        EXPECT_TRUE(link->ReaderRunning());
-        return static_cast<CommandEnd>(end.load());
-    }
-
-    // NMEA reaches the reader's sink again.
-    bool ReaderLive() {
-        const int before = nmea.lines;
-        return Eventually([&] { return nmea.lines > before; });
-    }
-
     // What the Binary page and the message boxes got since `rows` and `messages` rows.
     std::vector<std::string> RowsSince(size_t rows) const {
         const auto all = m_ui->Rows(LogList::Binary);

@@ -8,10 +8,10 @@
 
 #include "link/frame.h"
 #include "link/link_fixture.h"
+#include "protocol/command_fixture.h"
 #include "protocol/message_ids.h"
 #include "protocol/register_commands.h"
 #include "protocol/software_queries.h"
-#include "support/sim_link_fixture.h"
 
 namespace orbilux::test {
 namespace {
@@ -133,34 +133,8 @@ TEST(RegisterTextsTest, CommandLineAddressIsStrictFieldAddressForgiving) {
     }
 }
 
-// The queries and register commands against the simulated receiver, NMEA coming fast enough to
-// see the reader live again after each one.
-class SoftwareAndRegisterTest : public SimLinkFixture {
+class SoftwareAndRegisterTest : public ReceiverCommandFixture {
 protected:
-    using Command = std::function<bool(LinkController&, CommandDone)>;
-
-    void SetUp() override {
-        SimLinkFixture::SetUp();
-        sim::SimOptions options;
-        options.nmeaPeriodMs = 50;
-        StartAt(9600, options);
-        ASSERT_TRUE(ReaderLive());
-    }
-
-    CommandEnd Run(const Command& command) {
-        std::atomic<int> end{-1};
-        EXPECT_TRUE(command(*link, [&](CommandEnd e) { end = static_cast<int>(e); }));
-        link->WaitForCommand();
-        EXPECT_NE(end, -1) << "done was not called";
-        EXPECT_TRUE(link->ReaderRunning());
-        return static_cast<CommandEnd>(end.load());
-    }
-
-    bool ReaderLive() {
-        const int before = nmea.lines;
-        return Eventually([&] { return nmea.lines > before; });
-    }
-
     std::vector<std::string> Rows(LogList list) const { return m_ui->Rows(list); }
 
     static Command Version(SoftwareType type) {
