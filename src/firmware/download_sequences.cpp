@@ -19,7 +19,6 @@ constexpr const char* kSucceededText = "Software Image Download Successful";
 constexpr const char* kFailedText = "Software Image Download Failed";
 // At 38400 bit/s the receiver takes the loader as it is; at any other rate it moves to 115200.
 constexpr int kRecordsAsIsIndex = 3;
-constexpr int kLoaderBaudIndex = 5;
 
 std::filesystem::path CurrentDirectory() {
     std::error_code error;

@@ -13,7 +13,6 @@ namespace orbilux {
 
 namespace {
 
-constexpr const char* kDownloadFailText = "Firmware download fail.";
 constexpr const char* kRomWritingOkText = "Rom Writing is OK!";
 constexpr size_t kReplyBuffer = 8192;
 

@@ -14,8 +14,6 @@ namespace orbilux {
 namespace {
 
 constexpr const char* kLoaderModeText = "$LOADER DOWNLOAD";
-constexpr const char* kDownloadFailText = "Firmware download fail.";
-constexpr int kLoaderBaudIndex = 5;  // the loader talks at 115200 bit/s
 constexpr size_t kCommandReplyBuffer = 100;
 
 struct FileStyleTexts {

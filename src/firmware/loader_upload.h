@@ -9,6 +9,9 @@
 
 namespace orbilux {
 
+// The loader talks at 115200 bit/s.
+inline constexpr int kLoaderBaudIndex = 5;
+
 class LinkController;
 
 // The texts of the two front ends that upload "flash.srec".

@@ -7,6 +7,9 @@
 
 namespace orbilux {
 
+// The status line of a failed download, whichever step failed.
+inline constexpr const char* kDownloadFailText = "Firmware download fail.";
+
 // Where a firmware operation reports (UpdateStatus): one front end's status line, message list
 // and progress bar. Calls come from the worker; the front end hands them to its GUI thread.
 class UpdateStatus {

@@ -21,6 +21,9 @@
 
 namespace orbilux::cli {
 
+// What stderr shows of an unanswered command.
+inline constexpr const char* kTimeout = "orbilux-cli: Timeout: GPS device no response.\n";
+
 struct CliRun {
     int status;
     std::string out;

@@ -21,8 +21,6 @@ using ::testing::StartsWith;
 using Bytes = std::vector<uint8_t>;
 using Reply = sim::SimReceiver::Reply;
 
-constexpr const char* kTimeout = "orbilux-cli: Timeout: GPS device no response.\n";
-
 class ConfigCommandTest : public CliTest {
 protected:
     // The frames the receiver heard with id `id`.

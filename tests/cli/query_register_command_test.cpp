@@ -18,7 +18,6 @@ using Reply = sim::SimReceiver::Reply;
 using BadReply = sim::SimReceiver::BadReply;
 
 constexpr const char* kStars = "********************************\n";
-constexpr const char* kTimeout = "orbilux-cli: Timeout: GPS device no response.\n";
 constexpr const char* kNack = "The receiver refused the command (NACK).\n";
 
 // The commands against the simulated receiver: each sends exactly its one frame (no probe first,

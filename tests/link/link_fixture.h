@@ -12,6 +12,9 @@
 
 namespace orbilux::test {
 
+// The receiver's ACK of the probe (message 0x09).
+inline const std::string kAck = Bytes({0xA0, 0xA1, 0x00, 0x02, 0x83, 0x09, 0x8A, 0x0D, 0x0A});
+
 // A link controller on a pseudo-terminal whose far end follows a script, with the link clock
 // running `kSpeedUp` times faster so the 2 s and 10 s limits take a fraction of a second.
 class LinkFixture : public ::testing::Test {

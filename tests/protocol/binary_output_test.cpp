@@ -10,6 +10,7 @@
 #include "link/link_controller.h"
 #include "link/port_map.h"
 #include "protocol/binary_output_decoder.h"
+#include "protocol/frame_count.h"
 #include "protocol/message_classifier.h"
 #include "protocol/message_ids.h"
 #include "protocol/navigation_messages.h"
@@ -54,11 +55,6 @@ Fixture ReadFixture(const std::string& name) {
         fixture.line = rows[1];
     }
     return fixture;
-}
-
-// What the readers count of a frame: through the CR.
-int CountOf(const Bytes& frame) {
-    return static_cast<int>(frame.size()) - 1;
 }
 
 Bytes PayloadOf(const Bytes& frame) {

@@ -8,6 +8,9 @@
 
 namespace orbilux::test {
 
+// The message of an unanswered command.
+inline constexpr const char* kTimeout = "Timeout: GPS device no response.";
+
 // Receiver commands against the simulated receiver, with NMEA coming fast enough to see the
 // reader live again after each one.
 class ReceiverCommandFixture : public SimLinkFixture {

@@ -22,8 +22,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using Reply = sim::SimReceiver::Reply;
 
-constexpr const char* kTimeout = "Timeout: GPS device no response.";
-
 const std::vector<std::string> kTokyoRows = {
     "Datum index: 207", "Datum name: Tokyo, Japan", "DeltaX: -148, DeltaY: 507,DeltaZ: 685",
     "Semi_Major_Axis: 6377397.155", "Inversd_Flattening: 299.152812800"};

@@ -8,15 +8,11 @@
 
 #include "link/frame.h"
 #include "protocol/datum_table.h"
+#include "protocol/frame_count.h"
 #include "protocol/message_ids.h"
 
 namespace orbilux {
 namespace {
-
-// What the frame reader counts of a frame: through the CR, the LF stored behind.
-int CountOf(const std::vector<uint8_t>& frame) {
-    return static_cast<int>(frame.size()) - 1;
-}
 
 std::vector<uint8_t> WithBadChecksum(std::vector<uint8_t> frame) {
     frame[frame.size() - 3] ^= 0x01;

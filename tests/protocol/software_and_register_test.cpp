@@ -23,7 +23,6 @@ using ::testing::MatchesRegex;
 using Reply = sim::SimReceiver::Reply;
 using BadReply = sim::SimReceiver::BadReply;
 
-constexpr const char* kTimeout = "Timeout: GPS device no response.";
 constexpr const char* kStars = "********************************";
 
 std::string FrameText(const std::vector<uint8_t>& payload) {
