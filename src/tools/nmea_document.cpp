@@ -1,8 +1,10 @@
 #include "tools/nmea_document.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
-#include "tools/kml_output_file.h"
+#include "tools/output_file.h"
 
 namespace orbilux {
 
@@ -91,11 +93,12 @@ std::string NmeaConversionSuccessText(const std::string& outputName) {
 
 KmlConversionResult ConvertNmeaFile(const std::string& input, const std::string& output,
                                     const std::string& icon, const std::atomic<bool>* cancel) {
-    KmlOutputFile file;
+    OutputFile file;
+    std::string error;
     KmlConversionResult result = ReadNmeaFileFixes(
         input,
         [&] {
-            if (!file.Open(output)) {
+            if (!file.Create(output, error)) {
                 return false;
             }
             file.Write(NmeaDocumentHeader(icon));
@@ -103,7 +106,7 @@ KmlConversionResult ConvertNmeaFile(const std::string& input, const std::string&
         },
         [&](const TrackPoint& point) { file.Write(NmeaDocumentCoordinate(point)); }, cancel);
     if (result.status == KmlConversionStatus::OutputFailed) {
-        result.message = file.Error();
+        result.message = error;
         return result;
     }
     if (result.status != KmlConversionStatus::Done) {
@@ -111,10 +114,10 @@ KmlConversionResult ConvertNmeaFile(const std::string& input, const std::string&
         return result;
     }
     file.Write(NmeaDocumentClosing());
-    if (!file.Close()) {
+    if (!file.Close(error)) {
         result.status = KmlConversionStatus::OutputFailed;
-        result.message = file.Error();
-        file.Discard();
+        result.message = error;
+        ::unlink(output.c_str());
     }
     return result;
 }
