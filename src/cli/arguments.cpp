@@ -64,7 +64,7 @@ std::vector<const WordSyntax*> WordsOf(const CommandSyntax& syntax, const std::s
 std::string WordsSynopsis(const CommandSyntax& syntax, const std::string& form) {
     std::string text;
     for (const WordSyntax* word : WordsOf(syntax, form)) {
-        text += " " + word->name;
+        text += " " + word->name + (word->repeats ? "..." : "");
     }
     return text;
 }
@@ -171,8 +171,10 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
         const std::string form = FormOf(syntax, line.args);
         if (!IsOption(arg)) {
             // The form word itself, then the words that form takes.
-            const size_t taken = WordsOf(syntax, form).size() + (HasForms(syntax) ? 1 : 0);
-            if (line.args.Words().size() == taken) {
+            const auto words = WordsOf(syntax, form);
+            const size_t taken = words.size() + (HasForms(syntax) ? 1 : 0);
+            const bool repeats = !words.empty() && words.back()->repeats;
+            if (line.args.Words().size() >= taken && !repeats) {
                 refused = {.kind = Kind::NotTaken, .arg = arg};
             } else {
                 line.args.AddWord(arg);

@@ -35,6 +35,8 @@ struct WordSyntax {
     std::string form{};
     // The form may be left out ("scan" is "scan auto"); the command picks its default.
     bool optional = false;
+    // The last word only: given once or more ("INPUT...").
+    bool repeats = false;
 };
 
 // What a command takes; its synopsis is printed from this too.

@@ -187,6 +187,30 @@ const std::vector<CliCommand>& CliCommands() {
             .arguments = {.options = {{.name = "--dir", .value = "DIR"}}},
             .run = RunDownload,
         },
+        {
+            .name = "kml",
+            .help = "turn NMEA text files into KML tracks (no port needed): each INPUT, or each "
+                    "\"*.txt\" file of an INPUT folder, becomes NAME.kml beside it or in DIR "
+                    "(created when missing); --out names the file of a single input. Exit 0 when "
+                    "every file was converted, 1 when one could not be read or written",
+            .arguments = {.options = {{.name = "--color", .value = "red|yellow|blue|green"},
+                                      {.name = "--out", .value = "FILE"},
+                                      {.name = "--out-dir", .value = "DIR"}},
+                          .words = {{.name = "INPUT",
+                                     .needs = "an NMEA text file or a folder of them",
+                                     .repeats = true}}},
+            .run = RunKml,
+        },
+        {
+            .name = "nmea2kml",
+            .help = "turn one NMEA text file into the styled KML document (FILE, default "
+                    "\"nmea.kml\" here; the icon from HREF or the \"kmlIcon\" setting); no port "
+                    "needed. Exit 1 when INPUT cannot be read (FILE is then left alone)",
+            .arguments = {.options = {{.name = "--out", .value = "FILE"},
+                                      {.name = "--icon", .value = "HREF"}},
+                          .words = {{.name = "INPUT", .needs = "the NMEA text file"}}},
+            .run = RunNmeaToKml,
+        },
     };
     return kCommands;
 }

@@ -12,14 +12,17 @@
 #include "ui/binary_output_page.h"
 #include "ui/binary_page.h"
 #include "ui/connect_page.h"
+#include "ui/convert_kml_page.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
+#include "ui/kml_dialog.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
 #include "ui/recording_commands.h"
 #include "ui/register_page.h"
 #include "ui/report_list.h"
 #include "ui/scan_commands.h"
+#include "ui/tool_page.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -93,6 +96,16 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_link.SetBinarySink(&m_binaryOutput);
     m_binaryOutputPage = new CBinaryOutput(m_binaryOutput, m_sheet);
     m_pages->Add(PageId::BinaryOutput, m_binaryOutputPage, QStringLiteral("Binary Output"));
+
+    m_toolPage = new CTool(
+        [this] {
+            CKml converter(m_ui, this);
+            converter.exec();
+        },
+        m_sheet);
+    m_pages->Add(PageId::Tool, m_toolPage, QStringLiteral("Tool"));
+    m_convertKmlPage = new CNMEATOKML(m_ui, m_settings, m_sheet);
+    m_pages->Add(PageId::ConvertToKml, m_convertKmlPage, QStringLiteral("Convert to KML"));
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);

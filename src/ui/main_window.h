@@ -21,6 +21,8 @@ class CBinaryOutput;
 class CDownload;
 class CGPSView;
 class CMessage;
+class CNMEATOKML;
+class CTool;
 class FirmwareCommands;
 class PageSheet;
 class RecordingCommands;
@@ -89,6 +91,8 @@ private:
     CBinary* m_binaryPage = nullptr;
     CMessage* m_registerPage = nullptr;
     CBinaryOutput* m_binaryOutputPage = nullptr;
+    CTool* m_toolPage = nullptr;
+    CNMEATOKML* m_convertKmlPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;

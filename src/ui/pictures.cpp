@@ -135,12 +135,12 @@ QImage DrawBall(BallColour colour) {
     return image;
 }
 
-QImage WhiteMadeTransparent(const QImage& picture) {
+QImage KeyColourMadeTransparent(const QImage& picture, QRgb key) {
     QImage sprite = picture.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < sprite.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(sprite.scanLine(y));
         for (int x = 0; x < sprite.width(); ++x) {
-            if ((line[x] & 0x00FFFFFF) == 0x00FFFFFF) {
+            if ((line[x] & 0x00FFFFFF) == (key & 0x00FFFFFF)) {
                 line[x] = 0;
             }
         }
@@ -148,11 +148,75 @@ QImage WhiteMadeTransparent(const QImage& picture) {
     return sprite;
 }
 
+QImage WhiteMadeTransparent(const QImage& picture) {
+    return KeyColourMadeTransparent(picture, qRgb(255, 255, 255));
+}
+
+void DrawTextFile(QPainter& painter, const QRectF& sheet, const QColor& band, const QString& name) {
+    const double fold = 9;
+    QPainterPath outline;
+    outline.moveTo(sheet.topLeft());
+    outline.lineTo(sheet.right() - fold, sheet.top());
+    outline.lineTo(sheet.right(), sheet.top() + fold);
+    outline.lineTo(sheet.bottomRight());
+    outline.lineTo(sheet.bottomLeft());
+    outline.closeSubpath();
+    painter.setPen(QPen(QColor(60, 60, 60), 1.0));
+    painter.setBrush(QColor(250, 250, 250));
+    painter.drawPath(outline);
+    painter.setBrush(QColor(210, 210, 210));
+    painter.drawPolygon(QPolygonF({QPointF(sheet.right() - fold, sheet.top()),
+                                   QPointF(sheet.right() - fold, sheet.top() + fold),
+                                   QPointF(sheet.right(), sheet.top() + fold)}));
+    painter.setPen(QPen(QColor(150, 150, 150), 1.0));
+    for (double y = sheet.top() + 14; y < sheet.bottom() - 16; y += 4) {
+        painter.drawLine(QPointF(sheet.left() + 5, y), QPointF(sheet.right() - 5, y));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(band);
+    const QRectF label(sheet.left() - 8, sheet.bottom() - 14, sheet.width() + 16, 12);
+    painter.drawRect(label);
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(9);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(label, Qt::AlignCenter, name);
+}
+
 int ColourIndex(BallColour colour) {
     return static_cast<int>(colour);
 }
 
+// A text file, an arrow and a KML file on pure red, the key colour the Tool page leaves out.
+QImage DrawKmlConversion() {
+    QImage image(kKmlConversionSize, QImage::Format_RGB32);
+    image.fill(kKmlConversionKey);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    DrawTextFile(painter, QRectF(10.5, 3.5, 36, 50), QColor(40, 90, 170),
+                 QStringLiteral("nmea.txt"));
+    DrawTextFile(painter, QRectF(105.5, 3.5, 36, 50), QColor(30, 130, 60),
+                 QStringLiteral("nmea.kml"));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 70, 70));
+    painter.drawPolygon(
+        QPolygonF({QPointF(58, 24), QPointF(80, 24), QPointF(80, 17), QPointF(94, 29),
+                   QPointF(80, 41), QPointF(80, 34), QPointF(58, 34)}));
+    return image;
+}
+
 }  // namespace
+
+const QImage& KmlConversionPicture() {
+    static const QImage picture = DrawKmlConversion();
+    return picture;
+}
+
+const QImage& KmlConversionSprite() {
+    static const QImage sprite =
+        KeyColourMadeTransparent(KmlConversionPicture(), kKmlConversionKey);
+    return sprite;
+}
 
 const QImage& GlobePicture() {
     static const QImage globe = DrawGlobe();

@@ -25,6 +25,12 @@ const QImage& BallPicture(BallColour colour);
 const QImage& BallSprite(BallColour colour);
 // White italic words on a blue bar.
 QImage FieldLabelPicture(const QString& words);
+// The Tool page's picture: "nmea.txt" → "nmea.kml" on the key colour; the sprite is the same
+// with every pixel of the key colour transparent.
+inline constexpr QSize kKmlConversionSize{152, 57};
+inline constexpr QRgb kKmlConversionKey = 0xFFFF0000;
+const QImage& KmlConversionPicture();
+const QImage& KmlConversionSprite();
 // The application's icon: a small globe with a satellite.
 QIcon ApplicationIcon();
 
