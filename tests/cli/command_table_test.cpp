@@ -45,6 +45,8 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"datums", "  datums "},
         {"download", "  download [--dir DIR]  "},
         {"record", "  record FILE [--seconds N]\n"},
+        {"scatter",
+         "  scatter [FILE] [--origin LAT,LON,HEIGHT] [--live] [--fixes N] [--seconds N]\n"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;
