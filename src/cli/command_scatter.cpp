@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
@@ -33,7 +34,8 @@ void PrintSummary(ConsoleUserInterface& ui, ScatterPoints& points) {
     ui.PrintLine("CEP 50%: " + MetresText(summary.figures.cep50));
 }
 
-int RunScatterFile(CliContext& context, const std::string& file, ScatterPoints& points) {
+int RunScatterFile(CliContext& context, const std::string& file,
+                   const std::optional<GeodeticPosition>& origin, ScatterPoints& points) {
     std::vector<GeodeticPosition> fixes;
     std::string error;
     if (!ReadScatterFixes(file, fixes, error)) {
@@ -41,6 +43,9 @@ int RunScatterFile(CliContext& context, const std::string& file, ScatterPoints& 
         return kExitFailure;
     }
     points.Replace(fixes);
+    if (origin) {
+        points.SetOrigin(*origin);
+    }
     PrintSummary(context.ui, points);
     if (fixes.empty()) {
         context.err << "orbilux-cli: " << file
@@ -111,18 +116,21 @@ int RunScatter(CliContext& context) {
             return RefuseWith(context, std::string("takes ") + option + " only with --live");
         }
     }
-    ScatterPoints points;
-    if (const auto origin = context.args.Value("--origin")) {
-        const auto position = ParseGeodeticPosition(*origin);
-        if (!position) {
-            return RefuseValue(context, "--origin " + *origin,
+    std::optional<GeodeticPosition> origin;
+    if (const auto text = context.args.Value("--origin")) {
+        origin = ParseGeodeticPosition(*text);
+        if (!origin) {
+            return RefuseValue(context, "--origin " + *text,
                                "give LAT,LON,HEIGHT in degrees within +-90 and +-180 and metres "
                                "above the ellipsoid, for example -33.9,151.2,40");
         }
-        points.SetOrigin(*position);
     }
+    ScatterPoints points;
     if (!live) {
-        return RunScatterFile(context, file, points);
+        return RunScatterFile(context, file, origin, points);
+    }
+    if (origin) {
+        points.SetOrigin(*origin);
     }
     double seconds = kDefaultLiveSeconds;
     if (!ReadSecondsOption(context, seconds)) {

@@ -177,9 +177,9 @@ void ScatterPoints::Replace(const std::vector<GeodeticPosition>& fixes) {
     }
     {
         std::lock_guard lock(m_lockB);
-        if (!m_hasOrigin && !fixes.empty()) {
+        m_hasOrigin = !fixes.empty();
+        if (m_hasOrigin) {
             m_frame.SetOrigin(fixes.front());
-            m_hasOrigin = true;
         }
         m_ecef.clear();
         m_ecef.reserve(fixes.size());

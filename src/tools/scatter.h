@@ -91,8 +91,8 @@ struct ScatterSummary {
 class ScatterPoints {
 public:
     void AddFix(const GeodeticPosition& fix);
-    // Puts `fixes` in place of every point (a file load); the origin is the given one, or the
-    // first fix when none was set.
+    // Puts `fixes` in place of every point (a file load); the first of them is the origin, as
+    // after a new connection.
     void Replace(const std::vector<GeodeticPosition>& fixes);
     // "Clear": the points go; the origin and the current position stay.
     void Clear();

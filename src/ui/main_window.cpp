@@ -20,6 +20,7 @@
 #include "ui/register_page.h"
 #include "ui/report_list.h"
 #include "ui/scan_commands.h"
+#include "ui/scatter_page.h"
 #include "ui/view_page.h"
 
 namespace orbilux::ui {
@@ -47,7 +48,9 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
-    m_link.SetNmeaSink(&m_status);
+    m_link.SetNmeaSink(&m_scatterFeed);
+    // A new connection starts a new scatter.
+    m_link.SetOnConnect([this] { m_scatterPoints.Reset(); });
     m_recording = std::make_unique<RecordingCommands>(m_ui, this);
     m_status.Parser().SetRecordingHook(m_recording->Recorder().Hook());
 
@@ -93,6 +96,9 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_link.SetBinarySink(&m_binaryOutput);
     m_binaryOutputPage = new CBinaryOutput(m_binaryOutput, m_sheet);
     m_pages->Add(PageId::BinaryOutput, m_binaryOutputPage, QStringLiteral("Binary Output"));
+
+    m_scatterPage = new CScatter(m_scatterPoints, m_ui, m_sheet);
+    m_pages->Add(PageId::Scatter, m_scatterPage, QStringLiteral("Scatter"));
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);

@@ -223,6 +223,9 @@ TEST(ScatterFile, TakesGoodFixesFromAnyLineEnd) {
     EXPECT_DOUBLE_EQ(fixes[2].height, 2.0);
 
     ScatterPoints points;
+    // A file starts afresh: its first fix is the origin, whatever came before.
+    points.AddFix({45, 10, 0});
+    points.SetOrigin({45, 10, 0});
     points.Replace(fixes);
     const ScatterSummary summary = points.Summarise();
     ASSERT_TRUE(summary.hasOrigin);
