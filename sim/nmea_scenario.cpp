@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kKnotsPerMps = 3600.0 / 1852.0;
 constexpr double kKmhPerMps = 3.6;
-constexpr const char* kGeoidSeparation = "19.6";
 
 std::string Format(const char* format, double value) {
     char text[32];
@@ -83,15 +82,17 @@ Dops DilutionFor(size_t used) {
     return {pdop, hdop, std::sqrt(pdop * pdop - hdop * hdop)};
 }
 
-std::string Gga(const UtcFields& utc, const TrackPoint& track, size_t used, bool fix) {
+std::string Gga(const UtcFields& utc, const TrackPoint& track, size_t used, bool fix,
+                char quality) {
     if (!fix) {
         return Join({"GPGGA", utc.time, "", "", "", "", "0", "00", "", "", "M", "", "M", "", ""});
     }
     return Join({"GPGGA", utc.time, DegreesMinutes(track.latitudeDeg, 2),
                  track.latitudeDeg >= 0 ? "N" : "S", DegreesMinutes(track.longitudeDeg, 3),
-                 track.longitudeDeg >= 0 ? "E" : "W", "1", Format("%02d", static_cast<int>(used)),
-                 Format("%.1f", DilutionFor(used).hdop), Format("%.1f", track.altitudeM), "M",
-                 kGeoidSeparation, "M", "", "0000"});
+                 track.longitudeDeg >= 0 ? "E" : "W", std::string(1, quality),
+                 Format("%02d", static_cast<int>(used)), Format("%.1f", DilutionFor(used).hdop),
+                 Format("%.1f", track.altitudeM), "M", Format("%.1f", kGeoidSeparationM), "M", "",
+                 "0000"});
 }
 
 std::string Gsa(const std::vector<int>& used, bool fix) {
@@ -195,7 +196,8 @@ std::string WithChecksum(const std::string& body) {
 
 EpochState EpochStateOf(const Scenario& scenario, const Epoch& epoch) {
     const double seconds = static_cast<double>(epoch.index) * scenario.periodMs / 1000.0;
-    EpochState state{.track = TrackAt(seconds), .sky = SkyAt(seconds, scenario.seed)};
+    EpochState state{.track = TrackAt(seconds, scenario.track, scenario.seed, epoch.index),
+                     .sky = SkyAt(seconds, scenario.seed)};
     state.used = UsedPrns(state.sky);
     std::erase_if(state.used, [&](int prn) {
         const auto satellite = std::find_if(state.sky.begin(), state.sky.end(),
@@ -217,7 +219,7 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
 
     std::vector<std::string> bodies;
     if (due(Sentence::Gga)) {
-        bodies.push_back(Gga(utc, track, used.size(), fix));
+        bodies.push_back(Gga(utc, track, used.size(), fix, scenario.fixQuality));
     }
     if (due(Sentence::Gsa)) {
         bodies.push_back(Gsa(used, fix));

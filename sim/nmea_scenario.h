@@ -23,6 +23,9 @@ struct Scenario {
     uint32_t seed = 1;
     // Degrees; the lowest satellites in view are at 5, so the default leaves none out.
     uint8_t elevationMaskDeg = 5;
+    // Where the antenna goes, and the fix quality GGA reports while there is a fix.
+    TrackSettings track{};
+    char fixQuality = '1';
 
     friend bool operator==(const Scenario&, const Scenario&) = default;
 };

@@ -70,9 +70,15 @@ std::vector<Orbit> Constellation(uint32_t seed) {
     return orbits;
 }
 
-}  // namespace
+// A standard normal value drawn from `key` (Box-Muller on two draws).
+double Gaussian(uint64_t key) {
+    const double u1 = 1.0 - Unit(key * 2 + 0x6A09E667ull);  // (0, 1]: the logarithm stays finite
+    const double u2 = Unit(key * 2 + 0xBB67AE85ull);
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+}
 
-TrackPoint TrackAt(double seconds) {
+TrackPoint CircleAt(double seconds, double startLatitude, double startLongitude,
+                    double baseAltitude) {
     const double omega = Radians(kTurnDegPerS);
     const double radius = kSpeedMps / omega;
     const double c0 = Radians(kStartCourseDeg);
@@ -80,14 +86,46 @@ TrackPoint TrackAt(double seconds) {
     const double northM = radius * (std::sin(c) - std::sin(c0));
     const double eastM = radius * (std::cos(c0) - std::cos(c));
     TrackPoint point;
-    point.latitudeDeg = kStartLatitudeDeg + northM / kMetresPerDegree;
+    point.latitudeDeg = startLatitude + northM / kMetresPerDegree;
     point.longitudeDeg =
-        kStartLongitudeDeg + eastM / (kMetresPerDegree * std::cos(Radians(kStartLatitudeDeg)));
-    point.altitudeM = 100.0 + 3.0 * std::sin(2.0 * std::numbers::pi * seconds / 120.0);
+        startLongitude + eastM / (kMetresPerDegree * std::cos(Radians(startLatitude)));
+    point.altitudeM = baseAltitude + 3.0 * std::sin(2.0 * std::numbers::pi * seconds / 120.0);
     point.speedMps = kSpeedMps;
     point.courseDeg = std::fmod(kStartCourseDeg + kTurnDegPerS * seconds, 360.0);
     if (point.courseDeg < 0) {
         point.courseDeg += 360.0;
+    }
+    return point;
+}
+
+}  // namespace
+
+TrackPoint TrackAt(double seconds) {
+    return TrackAt(seconds, TrackSettings{}, 0, 0);
+}
+
+TrackPoint TrackAt(double seconds, const TrackSettings& settings, uint32_t seed,
+                   int64_t epochIndex) {
+    const double startLatitude = settings.hasPosition ? settings.latitudeDeg : kStartLatitudeDeg;
+    const double startLongitude = settings.hasPosition ? settings.longitudeDeg : kStartLongitudeDeg;
+    const double baseAltitude = settings.hasPosition ? settings.heightM - kGeoidSeparationM : 100.0;
+    TrackPoint point;
+    if (settings.kind == TrackKind::Static) {
+        point.latitudeDeg = startLatitude;
+        point.longitudeDeg = startLongitude;
+        point.altitudeM = baseAltitude;
+    } else {
+        point = CircleAt(seconds, startLatitude, startLongitude, baseAltitude);
+    }
+    if (settings.noiseM > 0) {
+        const uint64_t key =
+            (static_cast<uint64_t>(seed) << 40) + static_cast<uint64_t>(epochIndex) * 3;
+        const double east = settings.noiseM * Gaussian(key);
+        const double north = settings.noiseM * Gaussian(key + 1);
+        const double up = settings.noiseM * Gaussian(key + 2);
+        point.latitudeDeg += north / kMetresPerDegree;
+        point.longitudeDeg += east / (kMetresPerDegree * std::cos(Radians(point.latitudeDeg)));
+        point.altitudeM += up;
     }
     return point;
 }

@@ -1,9 +1,11 @@
 #include "sim/sim_command_line.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <optional>
 
 #include "sim/receiver_commands.h"
+#include "tools/scatter.h"
 
 namespace orbilux::sim {
 
@@ -54,7 +56,9 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--baud" || option == "--period" || option == "--no-fix" ||
             option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
             option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
-            option == "--seed" || option == "--loader-reply-delay" || option == "--output";
+            option == "--seed" || option == "--loader-reply-delay" || option == "--output" ||
+            option == "--track" || option == "--position" || option == "--noise" ||
+            option == "--fix-quality";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -76,6 +80,46 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--output must be nmea or binary";
             }
             line.options.binaryOutput = value == "binary";
+            continue;
+        }
+        if (option == "--track") {
+            if (value != "circle" && value != "static") {
+                line.error = "--track must be circle or static";
+            }
+            line.options.track.kind = value == "static" ? TrackKind::Static : TrackKind::Circle;
+            continue;
+        }
+        if (option == "--position") {
+            const auto position = ParseGeodeticPosition(value);
+            if (!position) {
+                line.error =
+                    "--position must be LAT,LON,HEIGHT (degrees within +-90 and +-180, "
+                    "metres), for example -33.9,151.2,40";
+            } else {
+                line.options.track.hasPosition = true;
+                line.options.track.latitudeDeg = position->latitude;
+                line.options.track.longitudeDeg = position->longitude;
+                line.options.track.heightM = position->height;
+            }
+            continue;
+        }
+        if (option == "--noise") {
+            char* end = nullptr;
+            const double metres = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !(metres >= 0) ||
+                metres > 10000) {
+                line.error = "--noise must be 0 to 10000 metres";
+            } else {
+                line.options.track.noiseM = metres;
+            }
+            continue;
+        }
+        if (option == "--fix-quality") {
+            if (value.size() != 1 || value[0] < '0' || value[0] > '9') {
+                line.error = "--fix-quality must be one digit, 0 to 9";
+            } else {
+                line.options.fixQuality = value[0];
+            }
             continue;
         }
         if (option == "--transcript") {
@@ -183,7 +227,16 @@ Usage: orbilux-sim [options]
   --epoch-bytes N   pad each epoch with proprietary "$PORBP" sentences to N
                     bytes (0, the default: no padding)
   --no-fix SECONDS  report no fix for this long after start (default 5)
-  --seed N          pick another sky (default 1)
+  --seed N          pick another sky and noise (default 1)
+  --track KIND      circle (default: a 10 m/s circle) or static (standing still)
+  --position LAT,LON,HEIGHT
+                    where the track starts or stays: degrees (south and west
+                    negative) and metres above the ellipsoid (default
+                    24.783333,121,119.6)
+  --noise METRES    add a Gaussian error of this standard deviation to each of
+                    east, north and up, drawn from the seed (default 0)
+  --fix-quality Q   the digit GGA sends as its fix quality while there is a fix
+                    (default 1)
   --nack ID         refuse message ID with a NACK (repeatable; 0x09 or 9)
   --no-reply ID     never answer message ID, nor act on it (repeatable);
                     --silent-id ID is the same

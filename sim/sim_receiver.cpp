@@ -331,6 +331,8 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     scenario.seed = m_options.seed;
     scenario.intervals = m_state.settings.intervals;
     scenario.elevationMaskDeg = m_state.settings.elevationMaskDeg;
+    scenario.track = m_options.track;
+    scenario.fixQuality = m_options.fixQuality;
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
     if (binary) {
         const auto payloads = BinaryOutputPayloads(scenario, epoch, m_state.settings.binaryOutput);

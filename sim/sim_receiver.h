@@ -47,6 +47,9 @@ struct SimOptions {
     bool binaryOutput = false;
     // Binary output comes with spoilt, cut and false frames and NMEA between the good frames.
     bool binaryFaults = false;
+    // The antenna's track (circle or static, where, how noisy) and GGA's fix quality.
+    TrackSettings track{};
+    char fixQuality = '1';
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in

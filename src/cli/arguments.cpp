@@ -64,7 +64,8 @@ std::vector<const WordSyntax*> WordsOf(const CommandSyntax& syntax, const std::s
 std::string WordsSynopsis(const CommandSyntax& syntax, const std::string& form) {
     std::string text;
     for (const WordSyntax* word : WordsOf(syntax, form)) {
-        text += " " + word->name + (word->repeats ? "..." : "");
+        const std::string shown = word->name + (word->repeats ? "..." : "");
+        text += word->optional ? " [" + shown + "]" : " " + shown;
     }
     return text;
 }
@@ -207,7 +208,7 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
         }
         const auto words = WordsOf(syntax, FormOf(syntax, line.args));
         const size_t taken = given - (HasForms(syntax) ? 1 : 0);
-        if (taken < words.size()) {
+        if (taken < words.size() && !words[taken]->optional) {
             return ArgumentError{.kind = Kind::Missing, .word = words[taken]};
         }
     }

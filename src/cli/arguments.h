@@ -33,7 +33,8 @@ struct WordSyntax {
     std::vector<std::string> forms{};
     // Only this form of the command takes it ("datum": config datum INDEX); empty: every form.
     std::string form{};
-    // The form may be left out ("scan" is "scan auto"); the command picks its default.
+    // The form may be left out ("scan" is "scan auto"); the command picks its default. A word
+    // that names no form may be left out too ("scatter --live" has no FILE); the command checks.
     bool optional = false;
     // The last word only: given once or more ("INPUT...").
     bool repeats = false;

@@ -53,6 +53,7 @@ int RunScan(CliContext& context);
 int RunRecord(CliContext& context);
 int RunKml(CliContext& context);
 int RunNmeaToKml(CliContext& context);
+int RunScatter(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

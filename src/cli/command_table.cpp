@@ -90,6 +90,22 @@ const std::vector<CliCommand>& CliCommands() {
             .run = RunRecord,
         },
         {
+            .name = "scatter",
+            .help = "the scatter of position fixes around an origin (the first fix, or "
+                    "--origin LAT,LON,HEIGHT): from the GGA fixes of an NMEA file, or with --live "
+                    "from the receiver (only listening) until N fixes, N seconds (60) or Ctrl-C. "
+                    "Prints the fixes, the origin, the latest fix's east, north and up, 2D RMS "
+                    "and CEP 50%. Exit 1 without a fix, 3 when the receiver sent nothing for 10 s",
+            .arguments = {.options = {{.name = "--origin", .value = "LAT,LON,HEIGHT"},
+                                      {.name = "--live"},
+                                      {.name = "--fixes", .value = "N"},
+                                      {.name = "--seconds", .value = "N"}},
+                          .words = {{.name = "FILE",
+                                     .needs = "the NMEA file (or --live)",
+                                     .optional = true}}},
+            .run = RunScatter,
+        },
+        {
             .name = "probe",
             .help = "ask the receiver to answer; exit 0 if it did, 3 if not",
             .run = RunProbe,

@@ -26,4 +26,18 @@ GeodeticPosition EcefToGeodetic(double x, double y, double z) {
     return position;
 }
 
+double PrimeVerticalRadius(double latitude) {
+    const double sinPhi = std::sin(latitude / kDegreesPerRadian);
+    return kWgs84SemiMajorAxis / std::sqrt(1.0 - kWgs84FirstEccentricitySquared * sinPhi * sinPhi);
+}
+
+Ecef GeodeticToEcef(const GeodeticPosition& position) {
+    const double phi = position.latitude / kDegreesPerRadian;
+    const double lambda = position.longitude / kDegreesPerRadian;
+    const double n = PrimeVerticalRadius(position.latitude);
+    const double h = position.height;
+    return {std::cos(phi) * (n + h) * std::cos(lambda), std::cos(phi) * (n + h) * std::sin(lambda),
+            std::sin(phi) * (h + n * (1.0 - kWgs84FirstEccentricitySquared))};
+}
+
 }  // namespace orbilux

@@ -21,4 +21,17 @@ struct GeodeticPosition {
 // (one step, no iteration). Longitude is in −180..180.
 GeodeticPosition EcefToGeodetic(double x, double y, double z);
 
+// Earth-centred, earth-fixed metres.
+struct Ecef {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
+// The prime vertical radius N at a latitude in degrees, metres.
+double PrimeVerticalRadius(double latitude);
+
+// Latitude, longitude and height above the ellipsoid to earth-centred metres.
+Ecef GeodeticToEcef(const GeodeticPosition& position);
+
 }  // namespace orbilux

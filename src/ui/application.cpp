@@ -61,7 +61,8 @@ QString CGPSApp::HelpText() {
     return QStringLiteral(
         "Usage: orbilux [--demo] [--page NAME] [--screenshot FILE] [--quit-after SECONDS]\n"
         "  --demo                 start the simulated receiver and connect to it\n"
-        "  --page NAME            open on the tab NAME (View, Binary, Download)\n"
+        "  --page NAME            open on the tab NAME (View, Binary, Download, Scatter, ...)\n"
+        "  --tab NAME             the same as --page NAME\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
         "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n"
         "  --version              print the version and quit\n"
@@ -85,7 +86,8 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
             options.help = true;
         } else if (argument == QLatin1String("--version")) {
             options.version = true;
-        } else if (argument == QLatin1String("--page") && hasValue) {
+        } else if ((argument == QLatin1String("--page") || argument == QLatin1String("--tab")) &&
+                   hasValue) {
             options.page = arguments[++i];
         } else if (argument == QLatin1String("--screenshot") && hasValue) {
             options.screenshot = arguments[++i];

@@ -22,6 +22,7 @@
 #include "ui/register_page.h"
 #include "ui/report_list.h"
 #include "ui/scan_commands.h"
+#include "ui/scatter_page.h"
 #include "ui/tool_page.h"
 #include "ui/view_page.h"
 
@@ -50,7 +51,9 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
-    m_link.SetNmeaSink(&m_status);
+    m_link.SetNmeaSink(&m_scatterFeed);
+    // A new connection starts a new scatter.
+    m_link.SetOnConnect([this] { m_scatterPoints.Reset(); });
     m_recording = std::make_unique<RecordingCommands>(m_ui, this);
     m_status.Parser().SetRecordingHook(m_recording->Recorder().Hook());
 
@@ -106,6 +109,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_pages->Add(PageId::Tool, m_toolPage, QStringLiteral("Tool"));
     m_convertKmlPage = new CNMEATOKML(m_ui, m_settings, m_sheet);
     m_pages->Add(PageId::ConvertToKml, m_convertKmlPage, QStringLiteral("Convert to KML"));
+    m_scatterPage = new CScatter(m_scatterPoints, m_ui, m_sheet);
+    m_pages->Add(PageId::Scatter, m_scatterPage, QStringLiteral("Scatter"));
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);

@@ -8,6 +8,8 @@
 #include "link/settings_store.h"
 #include "nmea/live_status.h"
 #include "protocol/binary_output_decoder.h"
+#include "tools/scatter.h"
+#include "tools/scatter_feed.h"
 #include "ui/qt_user_interface.h"
 
 class QAction;
@@ -22,6 +24,7 @@ class CDownload;
 class CGPSView;
 class CMessage;
 class CNMEATOKML;
+class CScatter;
 class CTool;
 class FirmwareCommands;
 class PageSheet;
@@ -56,6 +59,8 @@ public:
     FirmwareCommands& Firmware() { return *m_firmware; }
     QAction& AboutAction() { return *m_about; }
     RecordingCommands& Recording() { return *m_recording; }
+    CScatter& ScatterPage() { return *m_scatterPage; }
+    ScatterPoints& Scatter() { return m_scatterPoints; }
 
     void done(int result) override;
 
@@ -78,6 +83,9 @@ private:
     // Declared before the link: the link's threads report to it until the link is gone.
     QtUserInterface m_ui;
     LiveStatus m_status;
+    // The scatter's fixes, fed by every line the reader hands the live status.
+    ScatterPoints m_scatterPoints;
+    ScatterFeed m_scatterFeed{m_status, m_scatterPoints};
     LinkController m_link;
     // Binary output frames from the link's reader; the Binary Output page shows its records.
     BinaryOutputDecoder m_binaryOutput{m_link};
@@ -93,6 +101,7 @@ private:
     CBinaryOutput* m_binaryOutputPage = nullptr;
     CTool* m_toolPage = nullptr;
     CNMEATOKML* m_convertKmlPage = nullptr;
+    CScatter* m_scatterPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;

@@ -47,6 +47,8 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"record", "  record FILE [--seconds N]\n"},
         {"kml", "  kml INPUT... [--color red|yellow|blue|green] [--out FILE] [--out-dir DIR]\n"},
         {"nmea2kml", "  nmea2kml INPUT [--out FILE] [--icon HREF]\n"},
+        {"scatter",
+         "  scatter [FILE] [--origin LAT,LON,HEIGHT] [--live] [--fixes N] [--seconds N]\n"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;

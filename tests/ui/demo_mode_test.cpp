@@ -76,6 +76,10 @@ TEST(GpsApp, PageNamesTheTabToOpenOn) {
     EXPECT_EQ(options->page, QStringLiteral("Binary"));
     EXPECT_TRUE(options->demo);
     EXPECT_FALSE(CGPSApp::ParseArguments({"orbilux", "--page"}, error).has_value());
+    const auto tab = CGPSApp::ParseArguments({"orbilux", "--demo", "--tab", "Scatter"}, error);
+    ASSERT_TRUE(tab.has_value()) << qPrintable(error);
+    EXPECT_EQ(tab->page, QStringLiteral("Scatter"));
+    EXPECT_FALSE(CGPSApp::ParseArguments({"orbilux", "--tab"}, error).has_value());
 }
 
 TEST(GpsApp, AnswersHelpVersionAndBadOptionsWithoutADisplay) {
