@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "nmea/nmea_parser.h"
+#include "tools/nmea_fixes.h"
 
 namespace orbilux {
 
@@ -46,23 +47,12 @@ std::optional<GeodeticPosition> ParseGeodeticPosition(const std::string& text) {
     return GeodeticPosition{*latitude, *longitude, *height};
 }
 
-double NmeaToDegrees(double value) {
-    const double degrees = std::trunc(value * 0.01);
-    return degrees + (value - 100 * degrees) * 0.016666666666666666;
-}
-
 bool ScatterFixFromGga(const GgaRecord& gga, GeodeticPosition& fix) {
     if (gga.fixQuality != '1' && gga.fixQuality != '2' && gga.fixQuality != '3') {
         return false;
     }
-    fix.latitude = NmeaToDegrees(gga.latitude);
-    fix.longitude = NmeaToDegrees(gga.longitude);
-    if (gga.northSouth == 'S') {
-        fix.latitude = -fix.latitude;
-    }
-    if (gga.eastWest == 'W') {
-        fix.longitude = -fix.longitude;
-    }
+    fix.latitude = SignedNmeaDegrees(gga.latitude, gga.northSouth);
+    fix.longitude = SignedNmeaDegrees(gga.longitude, gga.eastWest);
     fix.height = static_cast<double>(gga.altitude) + static_cast<double>(gga.geoidSeparation);
     return true;
 }

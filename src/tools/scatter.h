@@ -18,9 +18,6 @@ namespace orbilux {
 // ellipsoid; nothing for any other text.
 std::optional<GeodeticPosition> ParseGeodeticPosition(const std::string& text);
 
-// ddmm.mmmm (or dddmm.mmmm) as the receiver sends it, to degrees.
-double NmeaToDegrees(double value);
-
 // A GGA with fix quality "1", "2" or "3" as a position: degrees negative for "S" and "W", the
 // height above the ellipsoid as altitude plus geoid separation. False for any other quality.
 bool ScatterFixFromGga(const GgaRecord& gga, GeodeticPosition& fix);
