@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/fixed_format.h"
 #include "tools/geodetic.h"
 #include "tools/output_file.h"
 #include "tools/track_document.h"
@@ -18,19 +19,13 @@ namespace orbilux {
 namespace {
 
 constexpr size_t kReadChunk = 1 << 20;
+// Text lines are handed to the output stream in batches of about this size.
+constexpr size_t kLinesBatch = 1 << 16;
 
-void AppendInt(std::string& out, int64_t value) {
-    char text[24];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
-}
-
-// printf's "%.Nf", without its per-call cost (a log holds millions of fixes).
-void AppendFixed(std::string& out, double value, int precision) {
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
-    out.append(text, result.ptr);
+// The line is built in place (printf's "%d" and "%.Nf" without its per-call cost: a log holds
+// millions of fixes) and appended once.
+char* PutInt(char* at, char* end, int64_t value) {
+    return std::to_chars(at, end, value).ptr;
 }
 
 // Same file: the same device and inode, when the output exists already.
@@ -79,31 +74,36 @@ void AppendLogTextLine(std::string& out, const LogFix& fix, double longitude, do
                        double height) {
     const int week = fix.week + 1024;
     const LogCalendar calendar = LogCalendarOf(week, fix.timeOfWeek);
-    AppendInt(out, week);
-    out.push_back(' ');
-    AppendInt(out, static_cast<int32_t>(fix.timeOfWeek));
-    out.push_back(' ');
-    AppendInt(out, calendar.hour);
-    out.push_back(':');
-    AppendInt(out, calendar.minute);
-    out.push_back(':');
-    AppendFixed(out, calendar.seconds, 0);
-    out.push_back(' ');
-    AppendInt(out, calendar.month);
-    out.push_back('/');
-    AppendInt(out, calendar.day);
-    out.push_back('/');
-    AppendInt(out, calendar.year);
+    // Room for the longest figures: "%.4f" of a double reaches 309 digits before the point.
+    char line[1400];
+    char* const end = line + sizeof line;
+    char* at = PutInt(line, end, week);
+    *at++ = ' ';
+    at = PutInt(at, end, static_cast<int32_t>(fix.timeOfWeek));
+    *at++ = ' ';
+    at = PutInt(at, end, calendar.hour);
+    *at++ = ':';
+    at = PutInt(at, end, calendar.minute);
+    *at++ = ':';
+    at = PutFixed(at, end, calendar.seconds, 0);
+    *at++ = ' ';
+    at = PutInt(at, end, calendar.month);
+    *at++ = '/';
+    at = PutInt(at, end, calendar.day);
+    *at++ = '/';
+    at = PutInt(at, end, calendar.year);
     for (const int64_t value : {int64_t{fix.dx}, int64_t{fix.dy}, int64_t{fix.dz}, int64_t{fix.x},
                                 int64_t{fix.y}, int64_t{fix.z}, int64_t{fix.speed}}) {
-        out.push_back(' ');
-        AppendInt(out, value);
+        *at++ = ' ';
+        at = PutInt(at, end, value);
     }
     for (const double value : {longitude, latitude, height}) {
-        out.push_back(' ');
-        AppendFixed(out, value, 4);
+        *at++ = ' ';
+        at = PutFixed(at, end, value, 4);
     }
-    out.append("\r\n");
+    *at++ = '\r';
+    *at++ = '\n';
+    out.append(line, static_cast<size_t>(at - line));
 }
 
 std::string DefaultLogTextPath(const std::string& logPath) {
@@ -204,6 +204,10 @@ LogDecompressResult DecompressLog(const std::string& logPath, const std::string&
             track.AddFix(position.longitude, position.latitude);
             AppendLogTextLine(lines, fix, position.longitude, position.latitude, position.height);
             ++result.fixes;
+            if (lines.size() >= kLinesBatch) {
+                text.Write(lines);
+                lines.clear();
+            }
         }
         text.Write(lines);
         if (!readError.empty()) {
