@@ -144,8 +144,13 @@ LogDecompressResult DecompressLog(const std::string& logPath, const std::string&
 
     OutputFile text;
     TrackDocumentWriter track;
-    if (!text.Create(textPath, result.error) ||
-        !track.Open(kmlPath, kTrackColourRed, result.error)) {
+    if (!text.Create(textPath, result.error)) {
+        ::close(fd);
+        return result;
+    }
+    if (!track.Open(kmlPath, kTrackColourRed, result.error)) {
+        // No half of the pair is left behind.
+        text.Discard();
         ::close(fd);
         return result;
     }

@@ -141,14 +141,14 @@ TEST_F(LogDecompressTest, FailuresNameTheFileAndLeaveTheLogAlone) {
          kml,
          "none/a.txt",
          "No such file",
-         {}},
+         {kml}},
         {"kml in no folder",
          log,
          text,
          m_folder / "none" / "a.kml",
          "none/a.kml",
          "No such file",
-         {}},
+         {text}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
