@@ -54,6 +54,9 @@ int RunRecord(CliContext& context);
 int RunKml(CliContext& context);
 int RunNmeaToKml(CliContext& context);
 int RunScatter(CliContext& context);
+// log FORM ...: the data logger; `decompress` needs no port.
+int RunLog(CliContext& context);
+int RunLogDecompress(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

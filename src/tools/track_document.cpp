@@ -1,20 +1,8 @@
 #include "tools/track_document.h"
 
-#include <charconv>
+#include "tools/fixed_format.h"
 
 namespace orbilux {
-
-namespace {
-
-// "%f" of printf, without its per-call cost (a long track has millions of lines).
-void AppendFixed(std::string& out, double value, int precision) {
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
-    out.append(text, result.ptr);
-}
-
-}  // namespace
 
 std::string TrackDocumentHeader(std::string_view lineColour) {
     std::string header =
@@ -45,11 +33,16 @@ std::string TrackDocumentHeader(std::string_view lineColour) {
 }
 
 void AppendTrackCoordinate(std::string& out, double longitude, double latitude) {
-    out.append("      ");
-    AppendFixed(out, longitude, 6);
-    out.push_back(',');
-    AppendFixed(out, latitude, 6);
-    out.append(",2\r\n");
+    // Room for the longest "%f" figures (309 digits before the point).
+    char line[700] = "      ";
+    char* const end = line + sizeof line;
+    char* at = PutFixed(line + 6, end, longitude, 6);
+    *at++ = ',';
+    at = PutFixed(at, end, latitude, 6);
+    for (const char c : {',', '2', '\r', '\n'}) {
+        *at++ = c;
+    }
+    out.append(line, static_cast<size_t>(at - line));
 }
 
 bool TrackDocumentWriter::Open(const std::string& path, std::string_view lineColour,

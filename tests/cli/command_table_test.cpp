@@ -49,6 +49,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"nmea2kml", "  nmea2kml INPUT [--out FILE] [--icon HREF]\n"},
         {"scatter",
          "  scatter [FILE] [--origin LAT,LON,HEIGHT] [--live] [--fixes N] [--seconds N]\n"},
+        {"log", "  log decompress LOG [--text FILE] [--kml FILE]\n"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;
