@@ -79,8 +79,7 @@ TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGr
 
     const std::set<std::string> unbuilt = {"DataLog - log read",   "DataLog - log configure",
                                            "DataLog - log clear",  "DataLog - log status",
-                                           "DataLog - Decompress", "Get Ephemeris Data",
-                                           "Set Ephemeris Data",   "AGPS"};
+                                           "DataLog - Decompress", "AGPS"};
     auto* model = qobject_cast<QStandardItemModel*>(List().model());
     ASSERT_NE(model, nullptr);
     for (int i = 0; i < List().count(); ++i) {
