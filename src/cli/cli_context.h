@@ -51,6 +51,8 @@ int RunRegister(CliContext& context);
 int RunSoftwareQuery(CliContext& context, bool checksum);
 int RunScan(CliContext& context);
 int RunRecord(CliContext& context);
+// ephemeris get FILE [--sv N] | ephemeris set FILE.
+int RunEphemeris(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };
