@@ -71,6 +71,10 @@ int RunGet(CliContext& context, const std::string& path) {
     if (run != CommandEnd::Finished || !ended) {
         return ExitStatusOf(run, kExitFailure);
     }
+    if (result.end == EphemerisEnd::Refused) {
+        context.err << "orbilux-cli: the receiver refused the ephemeris request (NACK); "
+                       "FILE was left as it was.\n";
+    }
     context.ui.PrintLine("Records: " + std::to_string(result.records));
     return ExitOf(result.end);
 }
