@@ -64,17 +64,18 @@ protected:
     }
 
     // The command from start to end, as the window or the command line runs it.
-    GetEphemerisResult Get(uint8_t selector, const std::string& path) {
+    GetEphemerisResult Get(uint8_t selector, const std::string& path, OpenWaitWindow open = {}) {
         auto writer = std::make_unique<EphemerisFileWriter>();
         std::string why;
         EXPECT_TRUE(writer->Begin(path, why)) << why;
         EXPECT_TRUE(link->BeginCommand());
         GetEphemerisResult result;
         std::atomic<bool> done{false};
-        StartGetEphemeris(*link, selector, std::move(writer), {}, [&](const GetEphemerisResult& r) {
-            result = r;
-            done = true;
-        });
+        StartGetEphemeris(*link, selector, std::move(writer), std::move(open),
+                          [&](const GetEphemerisResult& r) {
+                              result = r;
+                              done = true;
+                          });
         link->WaitForCommand();
         EXPECT_TRUE(done);
         return result;
@@ -189,6 +190,25 @@ TEST_F(EphemerisTransferTest, RefusedOrUnansweredRequestLeavesTheFile) {
         EXPECT_EQ(Ui().Messages().size(), c.timeoutShown ? 1u : 0u);
         ExpectLiveAtSavedRate();
     }
+}
+
+TEST_F(EphemerisTransferTest, CancelInTheWaitWindowEndsTheReadAndRestoresTheRate) {
+    const auto path = Path("eph.log");
+    const Bytes before(86, 0x33);
+    Write(path, before);
+    std::shared_ptr<CommandWindowSignals> window;
+    // The user presses Cancel as soon as the window is up (one SV: the receiver has finished
+    // sending by the time the rate goes back).
+    const GetEphemerisResult result = Get(7, path, [&](std::shared_ptr<CommandWindowSignals> s) {
+        window = s;
+        s->RequestCancel();
+    });
+    EXPECT_EQ(result.end, EphemerisEnd::Cancelled);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Finished());
+    EXPECT_EQ(Contents(path), before);
+    EXPECT_EQ(WaitTexts().back(), kGetEphemerisWaitText) << "no failure texts after a Cancel";
+    ExpectLiveAtSavedRate();
 }
 
 TEST_F(EphemerisTransferTest, SetSendsOnlyFullRecordsAndGoesOnPastFailures) {
