@@ -23,6 +23,7 @@ class CBinaryOutput;
 class CDownload;
 class CGPSView;
 class CMessage;
+class EphemerisCommands;
 class CNMEATOKML;
 class CScatter;
 class CTool;
@@ -57,6 +58,8 @@ public:
     QTabWidget& Sheet() { return *m_sheet; }
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
+    // The "Ephemeris" menu's and the Binary page's ephemeris commands (the AGPS hook too).
+    EphemerisCommands& Ephemeris() { return *m_ephemeris; }
     QAction& AboutAction() { return *m_about; }
     RecordingCommands& Recording() { return *m_recording; }
     CScatter& ScatterPage() { return *m_scatterPage; }
@@ -103,6 +106,7 @@ private:
     CNMEATOKML* m_convertKmlPage = nullptr;
     CScatter* m_scatterPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
+    EphemerisCommands* m_ephemeris = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;
     // Declared last: a search under way ends before the link and the pages go.
