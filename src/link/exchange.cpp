@@ -16,8 +16,6 @@ namespace {
 constexpr const char* kLoaderErrors[] = {"Error1", "Error4", "Error2"};
 // Writes go out in pieces of this size, so a stop ends a long write within one piece.
 constexpr int kWriteStopPiece = 512;
-// Pauses wake this often to see whether the link halted.
-constexpr uint32_t kPauseStepMs = 10;
 
 // ACK or NACK ends the wait; `nackFails` says whether a NACK counts as a failure.
 ReplyVerdict AckVerdict(const uint8_t* data, int size, bool nackFails) {

@@ -4,13 +4,6 @@
 
 namespace orbilux {
 
-namespace {
-
-// Idle mode and pauses wake this often to see whether the reader should stop.
-constexpr uint32_t kPauseStepMs = 10;
-
-}  // namespace
-
 void LinkController::ReaderPause(uint32_t ms, bool untilInput) {
     const uint32_t start = GetClock().NowMs();
     while (m_readerRunning && ElapsedMs(start) < ms) {

@@ -34,4 +34,7 @@ struct Timing {
 
 inline constexpr Timing kTiming{};
 
+// Pauses and idle waits wake this often to see whether the link halted or the reader should stop.
+inline constexpr uint32_t kPauseStepMs = 10;
+
 }  // namespace orbilux

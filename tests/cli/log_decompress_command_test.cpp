@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli_fixture.h"
+#include "support/file_text.h"
 
 namespace orbilux::cli {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const fs::path kLogs = fs::path(ORBILUX_TEST_DATA) / "datalog";
 

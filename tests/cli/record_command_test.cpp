@@ -8,17 +8,13 @@
 
 #include "cli_fixture.h"
 #include "link/link_controller.h"
+#include "support/file_text.h"
 
 namespace orbilux::cli {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RecordCommandTest : public CliTest {
 protected:

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "datalog/log_format.h"
+#include "support/file_text.h"
 
 namespace orbilux::test {
 namespace {
@@ -17,11 +18,6 @@ namespace {
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -18,6 +18,7 @@
 #include "sim/nmea_scenario.h"
 #include "sim/sim_command_line.h"
 #include "sim/sim_receiver.h"
+#include "support/file_text.h"
 
 namespace orbilux::sim {
 namespace {
@@ -26,11 +27,6 @@ using ::testing::HasSubstr;
 using testing::HostEnd;
 
 const std::string kSimulator = ORBILUX_BINARY_DIR "/sim/orbilux-sim";
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(EpochPadding, FillsExactlyWithWholeSentences) {
     struct Case {

@@ -19,6 +19,7 @@
 #include "nmea/live_status.h"
 #include "nmea/nmea_parser.h"
 #include "support/eventually.h"
+#include "support/file_text.h"
 #include "support/recording_user_interface.h"
 #include "support/scripted_receiver.h"
 #include "support/sim_link_fixture.h"
@@ -28,11 +29,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A folder of its own for each test's files.
 class TempFolder {

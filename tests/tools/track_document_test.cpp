@@ -1,4 +1,5 @@
 #include "tools/track_document.h"
+#include "support/file_text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ namespace orbilux::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class TrackDocumentTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/file_text.h"
 #include "support/recording_user_interface.h"
 #include "ui/convert_kml_page.h"
 #include "ui/kml_dialog.h"
@@ -27,11 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 fs::path Fixture(const std::string& name) {
     return fs::path(ORBILUX_TEST_DATA) / "kml" / name;

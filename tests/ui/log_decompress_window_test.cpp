@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "datalog/log_decompress_command.h"
+#include "support/file_text.h"
 #include "ui/binary_page.h"
 #include "ui_fixture.h"
 
@@ -20,11 +21,6 @@ using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
 const fs::path kLogs = fs::path(ORBILUX_TEST_DATA) / "datalog";
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class LogDecompressWindowTest : public WindowTest {
 protected:

@@ -8,6 +8,7 @@
 #include "link/clock.h"
 #include "link/port_map.h"
 #include "link/port_scan.h"
+#include "support/file_text.h"
 #include "ui/connect_page.h"
 #include "ui/demo_mode.h"
 #include "ui/scan_commands.h"
@@ -18,11 +19,6 @@ namespace orbilux::ui::test {
 namespace {
 
 constexpr uint8_t kProbeId = 0x09;
-
-std::string FileText(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
 
 // COM1-COM20 name devices that do not exist, so a search meets only the receivers a test puts
 // there.

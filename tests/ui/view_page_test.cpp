@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "link/port_map.h"
+#include "support/file_text.h"
 #include "ui/sky_view_widget.h"
 #include "ui_fixture.h"
 
@@ -16,13 +17,6 @@ namespace orbilux::ui::test {
 namespace {
 
 using GpsViewTest = WindowTest;
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST_F(GpsViewTest, ConnectLocksTheListsAndCloseReleasesThem) {
     StartSimulator();
