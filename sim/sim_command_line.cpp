@@ -54,7 +54,8 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--baud" || option == "--period" || option == "--no-fix" ||
             option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
             option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
-            option == "--seed" || option == "--loader-reply-delay" || option == "--output";
+            option == "--seed" || option == "--loader-reply-delay" || option == "--output" ||
+            option == "--log-file" || option == "--log-fault" || option == "--log-frame-bytes";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -83,6 +84,22 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--transcript needs a file";
             }
             line.options.transcriptPath = value;
+            continue;
+        }
+        if (option == "--log-file") {
+            if (value.empty()) {
+                line.error = "--log-file needs a file";
+            }
+            line.options.logFile = value;
+            continue;
+        }
+        if (option == "--log-fault") {
+            const auto fault = ParseLogFault(value);
+            if (!fault) {
+                line.error = "--log-fault must be stall:N, corrupt:N, nmea-end or no-status-reply";
+            } else {
+                line.options.logFault = *fault;
+            }
             continue;
         }
         const std::optional<long long> number = Number(value);
@@ -121,6 +138,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--loader-reply-delay must be 0 to 5000 milliseconds";
             } else {
                 line.options.loaderReplyDelayMs = static_cast<uint32_t>(*number);
+            }
+        } else if (option == "--log-frame-bytes") {
+            if (!number || *number < 1 || *number > 65534) {
+                line.error = "--log-frame-bytes must be 1 to 65534";
+            } else {
+                line.options.logFrameBytes = static_cast<int>(*number);
             }
         } else if (option == "--datum") {
             if (!number || *number < 0 || *number > 0xFFFF) {
@@ -161,7 +184,10 @@ power cycle; the others are lost. It also takes a firmware update:
 "$LOADER DOWNLOAD" (or message 0x0B) puts it into download mode, it checks and
 keeps the loader's S-records, talks at the loader's rate after the S7 record,
 answers the image header and every block with "OK", and checks the image's
-sum ("END" twice, or "Error2").
+sum ("END" twice, or "Error2"). Its data logger answers the status query
+(0x17) from its state, keeps the filter of 0x18, empties on 0x19, logs the
+drive while logging is on (it starts with some drive logged) and sends the log
+on 0x16 in 0x95 frames, ending with a frame of FF bytes.
 Point Orbilux at the printed device or at the --link path, for example:
 
     orbilux-sim --link /tmp/gps0 &
@@ -202,6 +228,12 @@ Usage: orbilux-sim [options]
   --line-rate-delay take the host's bytes no faster than the line rate carries
                     them (rate / 10 bytes a second), so transfers take line time,
                     and send at that pace too
+  --log-file FILE   serve FILE as the data logger's log instead of the drive
+  --log-frame-bytes N
+                    data bytes in each log data frame (default 256)
+  --log-fault F     stall:N (quiet after N data frames), corrupt:N (data frame
+                    N spoilt), nmea-end (NMEA instead of the end frame) or
+                    no-status-reply (the status query gets only its ACK)
   --transcript FILE keep every byte sent to the host in FILE (truncated first)
   --loader-reply-delay MS
                     milliseconds the loader takes before each reply (default 20)

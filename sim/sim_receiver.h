@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/frame_assembler.h"
+#include "sim/data_logger.h"
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
 #include "sim/loader_mode.h"
@@ -47,6 +48,11 @@ struct SimOptions {
     bool binaryOutput = false;
     // Binary output comes with spoilt, cut and false frames and NMEA between the good frames.
     bool binaryFaults = false;
+    // Data bytes in each log data frame of a log read.
+    int logFrameBytes = DataLogger::kDefaultFrameBytes;
+    // A log file served instead of the logged drive (empty: the drive); read by Start.
+    std::string logFile;
+    LogFault logFault{};
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
@@ -114,6 +120,9 @@ public:
     // (complete or not) with its header text.
     LoaderProgram LastLoader() const;
     std::vector<uint8_t> LastImage() const;
+    // The data logger's log as a read would send it, and its filter.
+    std::vector<uint8_t> LogContents() const;
+    LoggerFilter LogFilter() const;
     std::string LastImageHeader() const;
 
     // Payloads of every well-formed frame heard, oldest first.
@@ -128,6 +137,13 @@ private:
     // Answers a request as its row in the request table says.
     void Handle(const std::vector<uint8_t>& payload);
     void SendFrame(const std::vector<uint8_t>& payload);
+    // The data logger's requests (0x16-0x19) after their reply setting allowed an answer.
+    void HandleLogRequest(const std::vector<uint8_t>& payload);
+    // Bytes as fast as the host takes them (at line pace with the line-rate delay); a host that
+    // stops reading for a while ends the rest, as if its port had overrun.
+    void SendBulk(const std::vector<uint8_t>& bytes);
+    // Logs the epoch's fix when logging is on.
+    void LogEpoch(const Epoch& epoch, const EpochState& state);
     // The frame that answers request `id`, spoilt first when a bad reply is injected for it.
     void SendReply(uint8_t id, const std::vector<uint8_t>& payload);
     void Send(std::vector<uint8_t> bytes, bool frame);
@@ -191,6 +207,11 @@ private:
     std::chrono::steady_clock::time_point m_bootUntil{};
     // Line-rate delay: when the line has carried the bytes taken so far.
     std::chrono::steady_clock::time_point m_lineFree{};
+
+    mutable std::mutex m_loggerMutex;
+    DataLogger m_logger;  // under m_loggerMutex
+    // After a stalled log read the receiver says nothing until it hears a request.
+    bool m_logQuiet = false;
 
     std::thread m_thread;
 };
