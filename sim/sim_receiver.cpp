@@ -34,9 +34,10 @@ constexpr milliseconds kRebootTime{1000};
 // catch-up limit is made good (the line carried them meanwhile).
 constexpr int kLineSliceMs = 4;
 constexpr milliseconds kLineCatchUp{10};
-// A log read goes out in pieces no larger than what the host's queue holds besides; a host that
+// A log read goes out in pieces, each once the host has read all but one piece, so that what is
+// still on its way never overruns the host's queue; a host that
 // takes nothing for this long has stopped reading.
-constexpr size_t kBulkPiece = 2048;
+constexpr size_t kBulkPiece = 1024;
 constexpr milliseconds kBulkHostGone{300};
 
 bool IsLogRequest(uint8_t id) {
@@ -702,7 +703,7 @@ void SimReceiver::SendBulk(const std::vector<uint8_t>& bytes) {
                 }
                 unread = m_pty.HostUnread();
             }
-            if (unread + kBulkPiece <= 2 * kBulkPiece) {
+            if (static_cast<size_t>(unread) <= kBulkPiece) {
                 break;
             }
             if (unread != lastUnread) {
@@ -718,6 +719,9 @@ void SimReceiver::SendBulk(const std::vector<uint8_t>& bytes) {
               bytes.begin() + static_cast<std::ptrdiff_t>(done + piece)},
              false);
         done += piece;
+        // The pseudo-terminal hands bytes to the host's queue a moment after the write: only
+        // then does the host's count show them.
+        std::this_thread::sleep_for(milliseconds{1});
     }
 }
 

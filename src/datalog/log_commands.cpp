@@ -89,7 +89,8 @@ LogReadEnd Transfer(LinkController& link, std::FILE* file, const std::string& pa
     std::vector<uint8_t> frame;
     bool acknowledged = false;
     int brokenBefore = 0;
-    uint32_t lastByte = GetClock().NowMs();
+    const uint32_t requested = GetClock().NowMs();
+    uint32_t lastByte = requested;
     for (;;) {
         if (link.Halted()) {
             return LogReadEnd::Halted;
@@ -109,11 +110,13 @@ LogReadEnd Transfer(LinkController& link, std::FILE* file, const std::string& pa
         } else {
             // A frame cut short must not hold up a good one behind it.
             frames.GiveUpCutFrame();
-            if (ElapsedMs(lastByte) > kTiming.ackWait) {
-                if (!acknowledged) {
-                    link.Ui().ShowMessage(kTimeoutMessage);
-                    return LogReadEnd::NoAck;
-                }
+            // The ACK wait counts from the request (NMEA may flow meanwhile); the transfer's
+            // from the last byte.
+            if (!acknowledged && ElapsedMs(requested) > kTiming.ackWait) {
+                link.Ui().ShowMessage(kTimeoutMessage);
+                return LogReadEnd::NoAck;
+            }
+            if (acknowledged && ElapsedMs(lastByte) > kTiming.ackWait) {
                 return LogReadEnd::Stalled;
             }
             link.Pause(kLogReadPollMs);
