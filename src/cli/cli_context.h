@@ -51,6 +51,9 @@ int RunRegister(CliContext& context);
 int RunSoftwareQuery(CliContext& context, bool checksum);
 int RunScan(CliContext& context);
 int RunRecord(CliContext& context);
+// log FORM ...: the data logger; `decompress` needs no port.
+int RunLog(CliContext& context);
+int RunLogDecompress(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

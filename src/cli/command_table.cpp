@@ -65,6 +65,16 @@ CommandSyntax ConfigSyntax() {
     return syntax;
 }
 
+// `log FORM ...`: the data logger's forms.
+CommandSyntax LogSyntax() {
+    CommandSyntax syntax;
+    syntax.words.push_back({.name = "WHAT", .needs = "decompress", .forms = {"decompress"}});
+    syntax.words.push_back({.name = "LOG", .needs = "the log file", .form = "decompress"});
+    syntax.options.push_back({.name = "--text", .value = "FILE", .form = "decompress"});
+    syntax.options.push_back({.name = "--kml", .value = "FILE", .form = "decompress"});
+    return syntax;
+}
+
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() {
@@ -186,6 +196,16 @@ const std::vector<CliCommand>& CliCommands() {
                     "once the receiver confirmed it, 3 if the request was never answered",
             .arguments = {.options = {{.name = "--dir", .value = "DIR"}}},
             .run = RunDownload,
+        },
+        {
+            .name = "log",
+            .help = "the data logger: decompress turns LOG (a log read saved) into a text table "
+                    "(LOG + \"g\") and a KML track (LOG + \"g.kml\") beside it, or into the "
+                    "files named; no port needed. Prints Text:, KML: and Fixes:; exit 0 when "
+                    "both files are written (also for a log cut inside a record), 1 when LOG "
+                    "cannot be read or an output cannot be written",
+            .arguments = LogSyntax(),
+            .run = RunLog,
         },
     };
     return kCommands;

@@ -1,5 +1,7 @@
 #include "ui/binary_page.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -7,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "datalog/log_decompress_command.h"
 #include "link/link_controller.h"
 #include "protocol/configuration_commands.h"
 #include "protocol/restart_command.h"
@@ -31,6 +34,20 @@ namespace {
 constexpr QSize kPageDlu{297, 276};
 constexpr int kMessageColumnPixels = 250;
 constexpr const char* kNotAvailable = "Not available yet";
+
+// The log to decompress: an open dialog, since the log must exist.
+QString ChooseLogWithDialog(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("log"));
+    dialog.setNameFilter(QStringLiteral("ALL Files (*.*)"));
+    dialog.selectFile(QStringLiteral("Data.log"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().front();
+}
 
 }  // namespace
 
@@ -86,7 +103,10 @@ void CommandList::OnActivated(int index) {
 
 CBinary::CBinary(LinkController& link, QtUserInterface& ui, Action softwareImageDownload,
                  QWidget* parent)
-    : QWidget(parent), m_link(link), m_ui(ui) {
+    : QWidget(parent),
+      m_link(link),
+      m_ui(ui),
+      m_decompress(std::make_unique<LogDecompressCommand>(link, ui)) {
     setObjectName(QStringLiteral("binaryPage"));
     setFixedSize(DluSize(kPageDlu.width(), kPageDlu.height()));
 
@@ -113,6 +133,8 @@ CBinary::CBinary(LinkController& link, QtUserInterface& ui, Action softwareImage
     connect(m_commands, &CommandList::Picked, this,
             [this](int index) { Run(m_commands->itemText(index)); });
 }
+
+CBinary::~CBinary() = default;
 
 void CBinary::BuildTable(Action softwareImageDownload) {
     // The page outlives every action: actions run on its thread while it shows.
@@ -179,6 +201,13 @@ void CBinary::BuildTable(Action softwareImageDownload) {
         {"Configure Power Save",
          quick([](LinkController& l) { RunConfigurePowerMode(l, PowerSave); })},
         {"Query_Datum", quick([](LinkController& l) { RunQueryDatum(l); })},
+        {"DataLog - Decompress",
+         [this] {
+             m_decompress->Run([this] {
+                 return QFile::encodeName(m_chooseLog ? m_chooseLog() : ChooseLogWithDialog(this))
+                     .toStdString();
+             });
+         }},
         {"Query Software Version",
          quick([](LinkController& l) { RunQuerySoftwareVersion(l, SoftwareSystemCode); })},
         {"Query Software Checksum",

@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace orbilux {
 class LinkController;
-}
+class LogDecompressCommand;
+}  // namespace orbilux
 
 namespace orbilux::ui {
 
@@ -49,6 +51,7 @@ public:
     // The window's software image download (with its question and progress window).
     CBinary(LinkController& link, QtUserInterface& ui, Action softwareImageDownload,
             QWidget* parent = nullptr);
+    ~CBinary() override;
 
     CommandList& Commands() { return *m_commands; }
     ReportList& Responses() { return *m_responses; }
@@ -58,6 +61,11 @@ public:
     bool SetAction(const QString& name, Action action);
     // Runs the command named exactly `name`; false when no action answers to it.
     bool Run(const QString& name);
+
+    // "DataLog - Decompress": its open dialog ("" when cancelled; tests replace it) and the
+    // decompression it starts.
+    void SetLogFileChooser(std::function<QString()> chooser) { m_chooseLog = std::move(chooser); }
+    LogDecompressCommand& Decompress() { return *m_decompress; }
 
 private:
     struct Command {
@@ -73,6 +81,8 @@ private:
     CommandList* m_commands = nullptr;
     ReportList* m_responses = nullptr;
     std::vector<Command> m_table;  // in list order
+    std::unique_ptr<LogDecompressCommand> m_decompress;
+    std::function<QString()> m_chooseLog;
 };
 
 // The names of the list: the sixteen of the first table, then the ten of the second.

@@ -45,6 +45,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"datums", "  datums "},
         {"download", "  download [--dir DIR]  "},
         {"record", "  record FILE [--seconds N]\n"},
+        {"log", "  log decompress LOG [--text FILE] [--kml FILE]\n"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;

@@ -1,0 +1,231 @@
+#include "datalog/log_decompress.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "tools/geodetic.h"
+#include "tools/output_file.h"
+#include "tools/track_document.h"
+
+namespace orbilux {
+
+namespace {
+
+constexpr size_t kReadChunk = 1 << 20;
+
+void AppendInt(std::string& out, int64_t value) {
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+// printf's "%.Nf", without its per-call cost (a log holds millions of fixes).
+void AppendFixed(std::string& out, double value, int precision) {
+    char text[64];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
+    out.append(text, result.ptr);
+}
+
+// Same file: the same device and inode, when the output exists already.
+bool SameFile(const struct stat& log, const std::string& path) {
+    struct stat other {};
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == log.st_dev &&
+           other.st_ino == log.st_ino;
+}
+
+}  // namespace
+
+LogCalendar LogCalendarOf(int week, uint32_t timeOfWeek) {
+    static constexpr int kCumulative[13] = {0,   31,  59,  90,  120, 151, 181,
+                                            212, 243, 273, 304, 334, 365};
+    static constexpr int kCumulativeLeap[13] = {0,   31,  60,  91,  121, 152, 182,
+                                                213, 244, 274, 305, 335, 366};
+    const int64_t s = static_cast<int64_t>(week) * 604800 + timeOfWeek - 13;
+    const int64_t days = s / 86400;
+    const int64_t sod = s - days * 86400;
+    const int64_t y = (days - (days + 1406) / 1461 + 5) / 365;
+    LogCalendar calendar;
+    calendar.year = static_cast<int>(y + 1980);
+    const int64_t doy = days + 5 - 365 * y - (y + 3) / 4;
+    const int* counts = calendar.year % 4 == 0 ? kCumulativeLeap : kCumulative;
+    int month = 1;
+    while (month <= 12 && counts[month] <= doy) {
+        ++month;
+    }
+    calendar.month = month;
+    calendar.day = static_cast<int>(doy - counts[month - 1] + 1);
+    int64_t hour = sod / 3600;
+    if (hour > 23) {
+        hour = 23;
+    }
+    int64_t minute = (sod - 3600 * hour) / 60;
+    if (minute > 59) {
+        minute = 59;
+    }
+    calendar.hour = static_cast<int>(hour);
+    calendar.minute = static_cast<int>(minute);
+    calendar.seconds = static_cast<float>(sod - 60 * (60 * hour + minute));
+    return calendar;
+}
+
+void AppendLogTextLine(std::string& out, const LogFix& fix, double longitude, double latitude,
+                       double height) {
+    const int week = fix.week + 1024;
+    const LogCalendar calendar = LogCalendarOf(week, fix.timeOfWeek);
+    AppendInt(out, week);
+    out.push_back(' ');
+    AppendInt(out, static_cast<int32_t>(fix.timeOfWeek));
+    out.push_back(' ');
+    AppendInt(out, calendar.hour);
+    out.push_back(':');
+    AppendInt(out, calendar.minute);
+    out.push_back(':');
+    AppendFixed(out, calendar.seconds, 0);
+    out.push_back(' ');
+    AppendInt(out, calendar.month);
+    out.push_back('/');
+    AppendInt(out, calendar.day);
+    out.push_back('/');
+    AppendInt(out, calendar.year);
+    for (const int64_t value : {int64_t{fix.dx}, int64_t{fix.dy}, int64_t{fix.dz}, int64_t{fix.x},
+                                int64_t{fix.y}, int64_t{fix.z}, int64_t{fix.speed}}) {
+        out.push_back(' ');
+        AppendInt(out, value);
+    }
+    for (const double value : {longitude, latitude, height}) {
+        out.push_back(' ');
+        AppendFixed(out, value, 4);
+    }
+    out.append("\r\n");
+}
+
+std::string DefaultLogTextPath(const std::string& logPath) {
+    return logPath + "g";
+}
+
+std::string DefaultLogKmlPath(const std::string& logPath) {
+    return logPath + "g.kml";
+}
+
+LogDecompressResult DecompressLog(const std::string& logPath, const std::string& textPath,
+                                  const std::string& kmlPath, const std::atomic<bool>* stop) {
+    LogDecompressResult result;
+    const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = "Cannot open " + logPath + ": " + std::strerror(errno);
+        return result;
+    }
+    struct stat logStat {};
+    if (::fstat(fd, &logStat) != 0 || S_ISDIR(logStat.st_mode)) {
+        result.error = "Cannot read " + logPath + ": " +
+                       (S_ISDIR(logStat.st_mode) ? "Is a directory" : std::strerror(errno));
+        ::close(fd);
+        return result;
+    }
+    for (const std::string* output : {&textPath, &kmlPath}) {
+        if (SameFile(logStat, *output)) {
+            result.error = "Refusing to write " + *output + ": it is the log being read";
+            ::close(fd);
+            return result;
+        }
+    }
+    if (textPath == kmlPath) {
+        result.error = "The text table and the KML track cannot both be " + textPath;
+        ::close(fd);
+        return result;
+    }
+
+    OutputFile text;
+    TrackDocumentWriter track;
+    if (!text.Create(textPath, result.error) ||
+        !track.Open(kmlPath, kTrackColourRed, result.error)) {
+        ::close(fd);
+        return result;
+    }
+    text.Write(kLogTextHeader);
+
+    LogDecoder decoder;
+    std::vector<uint8_t> buffer;
+    std::string lines;
+    size_t start = 0;
+    bool atEnd = false;
+    bool ended = false;
+    std::string readError;
+    while (!ended) {
+        // Keep the unread tail and top the buffer up, so a record across chunks stays whole.
+        if (!atEnd && buffer.size() - start < kLogFullRecordBytes) {
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
+            start = 0;
+            const size_t have = buffer.size();
+            buffer.resize(have + kReadChunk);
+            ssize_t n;
+            do {
+                n = ::read(fd, buffer.data() + have, kReadChunk);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                readError = "Cannot read " + logPath + ": " + std::strerror(errno);
+                n = 0;
+            }
+            buffer.resize(have + static_cast<size_t>(n));
+            atEnd = n == 0;
+        }
+        if (stop != nullptr && stop->load()) {
+            readError = "Decompression of " + logPath + " stopped";
+            break;
+        }
+        lines.clear();
+        // Decode what is buffered, keeping a full record's worth for the next top-up.
+        while (true) {
+            const size_t left = buffer.size() - start;
+            if (!atEnd && left < kLogFullRecordBytes) {
+                break;
+            }
+            size_t used = 0;
+            const LogDecoder::Step step = decoder.Next(buffer.data() + start, left, used);
+            start += used;
+            if (step == LogDecoder::Step::End || step == LogDecoder::Step::Cut) {
+                result.cut = step == LogDecoder::Step::Cut;
+                ended = true;
+                break;
+            }
+            if (step == LogDecoder::Step::Skipped) {
+                ++result.skipped;
+                continue;
+            }
+            const LogFix& fix = decoder.Fix();
+            const GeodeticPosition position = EcefToGeodetic(fix.x, fix.y, fix.z);
+            track.AddFix(position.longitude, position.latitude);
+            AppendLogTextLine(lines, fix, position.longitude, position.latitude, position.height);
+            ++result.fixes;
+        }
+        text.Write(lines);
+        if (!readError.empty()) {
+            break;
+        }
+    }
+    ::close(fd);
+
+    std::string textError;
+    std::string kmlError;
+    const bool textOk = text.Close(textError);
+    const bool kmlOk = track.Close(kmlError);
+    if (!readError.empty()) {
+        result.error = readError;
+    } else if (!textOk) {
+        result.error = textError;
+    } else if (!kmlOk) {
+        result.error = kmlError;
+    } else {
+        result.ok = true;
+    }
+    return result;
+}
+
+}  // namespace orbilux
