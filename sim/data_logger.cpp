@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "datalog/log_messages.h"
 #include "link/frame.h"
 #include "protocol/byte_order.h"
 #include "protocol/message_ids.h"
+#include "sim/binary_output.h"
 
 namespace orbilux::sim {
 
@@ -46,6 +48,28 @@ std::optional<LogFault> ParseLogFault(const std::string& text) {
     return std::nullopt;
 }
 
+DataLogger::DataLogger(int sectors) : m_sectorTotal(sectors), m_encoder(NewEncoder()) {}
+
+LogEncoder DataLogger::NewEncoder() const {
+    LogEncoderOptions options;
+    options.maxSectors = m_sectorTotal;
+    options.circular = m_filter.fifoMode != 0;
+    return LogEncoder(options);
+}
+
+LoggedFix LoggedFixOf(const TrackPoint& point, int64_t utcMs) {
+    const GpsTime time = GpsTimeOf(utcMs);
+    const EcefPoint ecef = EcefOf(point);
+    LoggedFix fix;
+    fix.gpsWeek = static_cast<int>(time.week);
+    fix.timeOfWeek = static_cast<uint32_t>(time.towMs / 1000);
+    fix.x = static_cast<int32_t>(std::lround(ecef.x));
+    fix.y = static_cast<int32_t>(std::lround(ecef.y));
+    fix.z = static_cast<int32_t>(std::lround(ecef.z));
+    fix.speed = static_cast<int>(std::lround(point.speedMps * 3.6));
+    return fix;
+}
+
 bool DataLogger::Configure(const std::vector<uint8_t>& request) {
     if (request.size() != kConfigureLength || request[0] != MsgLogConfigure) {
         return false;
@@ -60,28 +84,32 @@ bool DataLogger::Configure(const std::vector<uint8_t>& request) {
     }
     filter.dataLogEnable = request[25];
     filter.fifoMode = request[26];
+    const bool newMode = (filter.fifoMode != 0) != (m_filter.fifoMode != 0);
     m_filter = filter;
+    if (newMode) {
+        m_encoder = NewEncoder();
+        m_lastLogged.reset();
+    }
     return true;
 }
 
 void DataLogger::Clear() {
-    m_sectors.clear();
+    m_encoder.Clear();
     m_loaded.reset();
+    m_lastLogged.reset();
 }
 
 int DataLogger::FreeSectors() const {
-    if (m_loaded) {
-        const auto used = static_cast<int>((m_loaded->size() + kSectorBytes - 1) / kSectorBytes);
-        return std::max(m_sectorTotal - used, 0);
-    }
-    return m_sectorTotal - static_cast<int>(m_sectors.size());
+    const size_t used = m_loaded ? (m_loaded->size() + kLogSectorBytes - 1) / kLogSectorBytes
+                                 : static_cast<size_t>(m_encoder.SectorsUsed());
+    return std::max(m_sectorTotal - static_cast<int>(used), 0);
 }
 
 std::vector<uint8_t> DataLogger::StatusReply() const {
     LogStatus status;
     status.firstWord = static_cast<uint32_t>(m_sectorTotal);
     auto left = static_cast<uint32_t>(FreeSectors());
-    // A circular log always has room: it reports the mode with the count.
+    // A circular log reports its mode with the count.
     if (m_filter.fifoMode != 0) {
         left |= kCircularBit;
     }
@@ -97,46 +125,28 @@ std::vector<uint8_t> DataLogger::StatusReply() const {
     return LogStatusPayload(status);
 }
 
-bool DataLogger::AppendRecord(const std::vector<uint8_t>& record) {
-    if (m_loaded) {
-        // New records go into the flash after what was loaded, sector by sector as read.
-        const std::vector<uint8_t> bytes = std::move(*m_loaded);
-        m_loaded.reset();
-        for (size_t at = 0; at < bytes.size(); at += kSectorBytes) {
-            m_sectors.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(
-                                                       std::min(bytes.size(), at + kSectorBytes)));
-        }
+void DataLogger::LogFix(const LoggedFix& fix, bool always) {
+    if (!always && m_filter.dataLogEnable == 0) {
+        return;
     }
-    if (m_sectors.empty() || m_sectors.back().size() + record.size() > kSectorBytes) {
-        if (static_cast<int>(m_sectors.size()) >= m_sectorTotal) {
-            if (m_filter.fifoMode == 0) {
-                return false;
-            }
-            m_sectors.erase(m_sectors.begin());
-        }
-        m_sectors.emplace_back();
+    const int64_t seconds = int64_t{fix.gpsWeek} * 604800 + fix.timeOfWeek;
+    if (!always && m_lastLogged && seconds - *m_lastLogged < std::max(m_filter.minTime, 1)) {
+        return;
     }
-    m_sectors.back().insert(m_sectors.back().end(), record.begin(), record.end());
-    return true;
+    // A loaded log is served as it is; the drive is logged behind the scenes all the same.
+    if (m_encoder.Add(fix)) {
+        m_lastLogged = seconds;
+    }
 }
 
 void DataLogger::Load(std::vector<uint8_t> bytes) {
-    m_sectors.clear();
+    m_encoder.Clear();
     m_loaded = std::move(bytes);
 }
 
 std::vector<uint8_t> DataLogger::Contents() const {
-    if (m_loaded) {
-        return *m_loaded;
-    }
-    std::vector<uint8_t> bytes;
-    for (const auto& sector : m_sectors) {
-        bytes.insert(bytes.end(), sector.begin(), sector.end());
-    }
-    return bytes;
+    return m_loaded ? *m_loaded : m_encoder.Bytes();
 }
-
 std::vector<uint8_t> DataLogger::ReadOutput(size_t frameBytes, const LogFault& fault,
                                             bool& quietAfter) const {
     quietAfter = false;

@@ -99,6 +99,11 @@ bool SimReceiver::Start(const SimOptions& options) {
     }
     {
         DataLogger logger;
+        const int64_t startMs = UtcNowMs();
+        for (int second = 0; second < kLoggedDriveSeconds; second += kLoggedDriveStep) {
+            const int64_t utcMs = startMs - int64_t{kLoggedDriveSeconds - second} * 1000;
+            logger.LogFix(LoggedFixOf(TrackAt(second), utcMs), true);
+        }
         if (!options.logFile.empty()) {
             std::ifstream in(options.logFile, std::ios::binary);
             if (!in) {
@@ -726,8 +731,11 @@ void SimReceiver::SendBulk(const std::vector<uint8_t>& bytes) {
 }
 
 void SimReceiver::LogEpoch(const Epoch& epoch, const EpochState& state) {
-    (void)epoch;
-    (void)state;
+    if (!state.fix) {
+        return;
+    }
+    std::lock_guard lock(m_loggerMutex);
+    m_logger.LogFix(LoggedFixOf(state.track, epoch.utcMs));
 }
 
 }  // namespace orbilux::sim

@@ -9,8 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
+#include "datalog/log_format.h"
 #include "protocol/command_fixture.h"
 #include "protocol/message_ids.h"
+#include "sim/data_logger.h"
+#include "sim/scenario_motion.h"
+#include "tools/geodetic.h"
 
 namespace orbilux::test {
 namespace {
@@ -186,6 +192,33 @@ TEST_F(LogCommandsTest, EveryEndKeepsTheDataAndTheSavedRate) {
     }
 }
 
+TEST_F(LogCommandsTest, TheLoggedDriveReadAndDecodedLiesOnItsTrack) {
+    const LogReadResult result = Read();
+    ASSERT_TRUE(LogReadComplete(result));
+    const Bytes log = ReadAll(OutPath());
+    LogDecoder decoder;
+    int fixes = 0;
+    double worst = 0;
+    for (size_t at = 0, used = 0;; at += used) {
+        const LogDecoder::Step step = decoder.Next(log.data() + at, log.size() - at, used);
+        if (step != LogDecoder::Step::Fix) {
+            EXPECT_EQ(step, LogDecoder::Step::End);
+            break;
+        }
+        const LogFix& fix = decoder.Fix();
+        const GeodeticPosition got = EcefToGeodetic(fix.x, fix.y, fix.z);
+        const sim::TrackPoint track = sim::TrackAt(fixes * sim::kLoggedDriveStep);
+        const double north = (got.latitude - track.latitudeDeg) / kDegreesPerRadian * 6371000;
+        const double east = (got.longitude - track.longitudeDeg) / kDegreesPerRadian * 6371000 *
+                            std::cos(track.latitudeDeg / kDegreesPerRadian);
+        const double up = got.height - track.altitudeM;
+        worst = std::max(worst, std::sqrt(north * north + east * east + up * up));
+        ++fixes;
+    }
+    EXPECT_EQ(fixes, sim::kLoggedDriveSeconds / sim::kLoggedDriveStep);
+    EXPECT_LT(worst, 1.0);
+}
+
 TEST_F(LogCommandsTest, CancelStopsTheReadAndKeepsWhatCame) {
     const Bytes log = AwkwardLog(1000);
     ServeLog(log, 100, {sim::LogFaultKind::Stall, 3});
@@ -238,8 +271,9 @@ TEST_F(LogCommandsTest, ConfigureThenStatusShowsTheReceiversFilter) {
                             "Sector left: " + std::to_string(kept.sectorsLeft),
                             "max T: 7200, min T: 2573", "max D: -5, min D: 0", "max V: 0, min V: 9",
                             "Datalog: Enable", "FIFO mode: Oneway"));
-    EXPECT_GT(kept.sectorsLeft, 0);
-    EXPECT_EQ(kept.firstWord, static_cast<uint32_t>(kept.sectorsLeft));
+    // Cleared: all sectors free but the one the drive is being logged into since.
+    EXPECT_EQ(kept.firstWord, static_cast<uint32_t>(sim::DataLogger::kDefaultSectors));
+    EXPECT_GE(kept.sectorsLeft, sim::DataLogger::kDefaultSectors - 1);
 }
 
 TEST_F(LogCommandsTest, RefusalsAndSilenceAreToldApart) {
