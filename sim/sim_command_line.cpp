@@ -45,6 +45,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.lineRateDelay = true;
             continue;
         }
+        if (option == "--ephemeris-nmea") {
+            line.ephemerisFaults.nmeaBetween = true;
+            continue;
+        }
         if (option == "--binary-faults") {
             line.options.binaryFaults = true;
             continue;
@@ -55,7 +59,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
             option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
             option == "--seed" || option == "--loader-reply-delay" || option == "--output" ||
-            option == "--log-file" || option == "--log-fault" || option == "--log-frame-bytes";
+            option == "--log-file" || option == "--log-fault" || option == "--log-frame-bytes" ||
+            option == "--write-ephemeris" || option == "--ephemeris-records" ||
+            option == "--ephemeris-broken" || option == "--ephemeris-bad-length" ||
+            option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -102,7 +109,30 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             }
             continue;
         }
+        if (option == "--write-ephemeris") {
+            if (value.empty()) {
+                line.error = "--write-ephemeris needs a file";
+            }
+            line.writeEphemerisPath = value;
+            continue;
+        }
         const std::optional<long long> number = Number(value);
+        if (option.rfind("--ephemeris-", 0) == 0) {
+            const long long lowest = option == "--ephemeris-records" ? 0 : 1;
+            if (!number || *number < lowest || *number > 32) {
+                line.error = option + " must be " + std::to_string(lowest) + " to 32";
+            } else if (option == "--ephemeris-records") {
+                line.ephemerisFaults.recordLimit = static_cast<int>(*number);
+            } else if (option == "--ephemeris-broken" || option == "--ephemeris-bad-length") {
+                line.ephemerisFaults.brokenBefore = static_cast<int>(*number);
+                line.ephemerisFaults.badLength = option == "--ephemeris-bad-length";
+            } else if (option == "--ephemeris-refuse-sv") {
+                line.ephemerisFaults.refuseSv = static_cast<int>(*number);
+            } else {
+                line.ephemerisFaults.ignoreSv = static_cast<int>(*number);
+            }
+            continue;
+        }
         if (option == "--baud") {
             if (!number || !IsReceiverLineRate(static_cast<int>(*number))) {
                 line.error = "--baud must be 4800, 9600, 19200, 38400, 57600, 115200 or 230400";
@@ -188,6 +218,9 @@ sum ("END" twice, or "Error2"). Its data logger answers the status query
 (0x17) from its state, keeps the filter of 0x18, empties on 0x19, logs the
 drive while logging is on (it starts with some drive logged) and sends the log
 on 0x16 in 0x95 frames, ending with a frame of FF bytes.
+It holds ephemeris for the SVs of its sky
+(empty records for the others): message 0x30 gets its records, paced at the
+line rate, 0x31 replaces one, and 0x32 records are acknowledged and kept.
 Point Orbilux at the printed device or at the --link path, for example:
 
     orbilux-sim --link /tmp/gps0 &
@@ -237,6 +270,21 @@ Usage: orbilux-sim [options]
   --transcript FILE keep every byte sent to the host in FILE (truncated first)
   --loader-reply-delay MS
                     milliseconds the loader takes before each reply (default 20)
+  --write-ephemeris FILE
+                    write the ephemeris store of this --seed to FILE (2752
+                    bytes, SVs 1-32) and exit
+  --ephemeris-records N
+                    "All SVs" (0x30 with 0) gets only the first N records
+  --ephemeris-broken K
+                    a data frame with a wrong checksum goes out before record K
+  --ephemeris-bad-length K
+                    a data frame of 16 payload bytes (length byte 0x10, its
+                    checksum right) goes out before record K
+  --ephemeris-nmea  an NMEA sentence goes out between the data frames
+  --ephemeris-refuse-sv N
+                    a 0x31 or 0x32 record for SV N gets a NACK
+  --ephemeris-ignore-sv N
+                    a 0x31 or 0x32 record for SV N gets no answer
   --help            show this text
 
 Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be

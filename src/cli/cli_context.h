@@ -54,6 +54,8 @@ int RunRecord(CliContext& context);
 // log FORM ...: the data logger; `decompress` needs no port.
 int RunLog(CliContext& context);
 int RunLogDecompress(CliContext& context);
+// ephemeris get FILE [--sv N] | ephemeris set FILE.
+int RunEphemeris(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

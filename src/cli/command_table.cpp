@@ -223,6 +223,19 @@ const std::vector<CliCommand>& CliCommands() {
             .arguments = LogSyntax(),
             .run = RunLog,
         },
+        {
+            .name = "ephemeris",
+            .help = "get: read the receiver's ephemeris of SV N (1-32; 0 or none: all SVs) into "
+                    "FILE at 115200 bit/s, then back at --baud; FILE is replaced only once records "
+                    "came; exit 0 when all came, 2 on NACK, 3 when silent or short. set: send "
+                    "each non-empty record of FILE (86 or 2752 bytes); exit 0 when all were "
+                    "acknowledged, 3 when one went unanswered, else 2 when one was refused",
+            .arguments =
+                {.options = {{.name = "--sv", .value = "N", .form = "get"}},
+                 .words = {{.name = "ACTION", .needs = "get or set", .forms = {"get", "set"}},
+                           {.name = "FILE", .needs = "the ephemeris file"}}},
+            .run = RunEphemeris,
+        },
     };
     return kCommands;
 }

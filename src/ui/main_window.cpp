@@ -13,6 +13,7 @@
 #include "ui/binary_page.h"
 #include "ui/connect_page.h"
 #include "ui/download_page.h"
+#include "ui/ephemeris_commands.h"
 #include "ui/firmware_commands.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
@@ -54,6 +55,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     auto* menu = new QMenuBar(this);
     m_about = menu->addAction(QStringLiteral("&About GPS..."));
     connect(m_about, &QAction::triggered, this, &CGPSDlg::ShowAbout);
+    m_ephemeris = new EphemerisCommands(m_link, m_ui, this);
+    m_ephemeris->AddMenu(*menu->addMenu(QStringLiteral("&Ephemeris")));
 
     m_sheet = new QTabWidget(this);
     m_sheet->setObjectName(QStringLiteral("sheet"));
@@ -79,6 +82,7 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
         m_link, m_ui, [this] { StartSoftwareImageDownload(); }, m_sheet);
     m_pages->Add(PageId::Binary, m_binaryPage, QStringLiteral("Binary"));
     m_ui.AttachList(LogList::Binary, &m_binaryPage->Responses());
+    m_ephemeris->WirePage(*m_binaryPage);
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));

@@ -46,6 +46,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"download", "  download [--dir DIR]  "},
         {"record", "  record FILE [--seconds N]\n"},
         {"log", "  log decompress LOG [--text FILE] [--kml FILE]\n"},
+        {"ephemeris", "  ephemeris get FILE [--sv N]\n  ephemeris set FILE  "},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;
