@@ -25,6 +25,12 @@ using Bytes = std::vector<uint8_t>;
 
 class DataLogWindowTest : public WindowTest {
 protected:
+    // The wait windows the commands open, as they open.
+    void Watch(DataLogCommands& commands) {
+        QObject::connect(&commands, &DataLogCommands::WaitWindowOpened,
+                         [this](CWaitReadLog* w) { opened.emplace_back(w); });
+    }
+    std::vector<QPointer<CWaitReadLog>> opened;
     std::string Path(const char* name) const { return (dir.path() + "/" + name).toStdString(); }
     CBinary& Page() { return window->BinaryPage(); }
     int FramesWithId(uint8_t id) const { return receiver.FramesReceived(id); }
@@ -142,11 +148,11 @@ TEST_F(DataLogWindowTest, ReadShowsTheWaitWindowAndItsCancelStopsTheRead) {
     DataLogCommands& commands = window->DataLog();
     const std::string path = Path("Data.log");
     commands.SetSaveFileChooser([&] { return QString::fromStdString(path); });
-    QSignalSpy opened(&commands, &DataLogCommands::WaitWindowOpened);
+    Watch(commands);
     QSignalSpy ended(&commands, &DataLogCommands::ReadEnded);
     Page().Run(QStringLiteral("DataLog - log read"));
-    ASSERT_EQ(opened.count(), 1);
-    QPointer<CWaitReadLog> wait = opened.front().front().value<CWaitReadLog*>();
+    ASSERT_EQ(opened.size(), 1u);
+    QPointer<CWaitReadLog> wait = opened.front();
     ASSERT_TRUE(wait);
     EXPECT_EQ(wait->windowTitle(), QStringLiteral("Wait for Log Read"));
     // Two frames came, then the receiver stalls: the counter shows the third awaited.
@@ -173,11 +179,11 @@ TEST_F(DataLogWindowTest, AReadToItsEndSaysSoAndAFileDialogCancelSendsNothing) {
 
     const std::string path = Path("Drive.log");
     commands.SetSaveFileChooser([&] { return QString::fromStdString(path); });
-    QSignalSpy opened(&commands, &DataLogCommands::WaitWindowOpened);
+    Watch(commands);
     QSignalSpy ended(&commands, &DataLogCommands::ReadEnded);
     Page().Run(QStringLiteral("DataLog - log read"));
-    ASSERT_EQ(opened.count(), 1);
-    QPointer<CWaitReadLog> wait = opened.front().front().value<CWaitReadLog*>();
+    ASSERT_EQ(opened.size(), 1u);
+    QPointer<CWaitReadLog> wait = opened.front();
     ASSERT_TRUE(TickUntil(
         [&] { return !wait.isNull() && wait->Text() == QString::fromUtf8(kLogReadDoneText); }));
     ASSERT_TRUE(TickUntil([&] { return ended.count() == 1; }));
