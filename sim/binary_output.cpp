@@ -21,16 +21,6 @@ constexpr int64_t kGpsEpochUnixMs = 315'964'800'000;
 constexpr int64_t kLeapMs = 18'000;
 constexpr int64_t kWeekMs = 604'800'000;
 
-struct GpsTime {
-    int64_t week;
-    int64_t towMs;
-};
-
-GpsTime GpsTimeOf(int64_t utcMs) {
-    const int64_t gpsMs = utcMs - kGpsEpochUnixMs + kLeapMs;
-    return {gpsMs / kWeekMs, gpsMs % kWeekMs};
-}
-
 // Sets the field at payload offset `offset` of `message`.
 void Set(NavigationMessage& message, int offset, int64_t value) {
     const int index = NavigationFieldIndex(message.id, offset);
@@ -45,6 +35,21 @@ int64_t Round(double value) {
 
 }  // namespace
 
+GpsTime GpsTimeOf(int64_t utcMs) {
+    const int64_t gpsMs = utcMs - kGpsEpochUnixMs + kLeapMs;
+    return {gpsMs / kWeekMs, gpsMs % kWeekMs};
+}
+
+EcefPoint EcefOf(const TrackPoint& point) {
+    const double lat = point.latitudeDeg * kRadiansPerDegree;
+    const double lon = point.longitudeDeg * kRadiansPerDegree;
+    const double n =
+        kSemiMajorAxis / std::sqrt(1 - kEccentricitySquared * std::sin(lat) * std::sin(lat));
+    const double h = point.altitudeM;
+    return {(n + h) * std::cos(lat) * std::cos(lon), (n + h) * std::cos(lat) * std::sin(lon),
+            (n * (1 - kEccentricitySquared) + h) * std::sin(lat)};
+}
+
 std::vector<std::vector<uint8_t>> BinaryOutputPayloads(const Scenario& scenario, const Epoch& epoch,
                                                        uint8_t enabled) {
     const auto [track, sky, used, fix] = EpochStateOf(scenario, epoch);
@@ -53,9 +58,6 @@ std::vector<std::vector<uint8_t>> BinaryOutputPayloads(const Scenario& scenario,
 
     const double lat = track.latitudeDeg * kRadiansPerDegree;
     const double lon = track.longitudeDeg * kRadiansPerDegree;
-    const double n =
-        kSemiMajorAxis / std::sqrt(1 - kEccentricitySquared * std::sin(lat) * std::sin(lat));
-    const double h = track.altitudeM;
     const double east = track.speedMps * std::sin(track.courseDeg * kRadiansPerDegree);
     const double north = track.speedMps * std::cos(track.courseDeg * kRadiansPerDegree);
 
@@ -63,9 +65,10 @@ std::vector<std::vector<uint8_t>> BinaryOutputPayloads(const Scenario& scenario,
     if (enabled & 0x01) {
         NavigationMessage ecef = BlankNavigation(MsgUserEcefPvt);
         if (fix) {
-            Set(ecef, 1, Round((n + h) * std::cos(lat) * std::cos(lon) * 100));
-            Set(ecef, 5, Round((n + h) * std::cos(lat) * std::sin(lon) * 100));
-            Set(ecef, 9, Round((n * (1 - kEccentricitySquared) + h) * std::sin(lat) * 100));
+            const EcefPoint point = EcefOf(track);
+            Set(ecef, 1, Round(point.x * 100));
+            Set(ecef, 5, Round(point.y * 100));
+            Set(ecef, 9, Round(point.z * 100));
             Set(ecef, 13,
                 Round((-std::sin(lon) * east - std::sin(lat) * std::cos(lon) * north) * 100));
             Set(ecef, 15,

@@ -7,6 +7,21 @@
 
 namespace orbilux::sim {
 
+// GPS time of a UTC instant (milliseconds since 1970): week and milliseconds of the week.
+struct GpsTime {
+    int64_t week;
+    int64_t towMs;
+};
+GpsTime GpsTimeOf(int64_t utcMs);
+
+// Earth-centred, earth-fixed metres of a point of the drive, as 0xA8 and the data logger carry it.
+struct EcefPoint {
+    double x;
+    double y;
+    double z;
+};
+EcefPoint EcefOf(const TrackPoint& point);
+
 // Binary output in place of NMEA (message 0x09 type 2): each epoch the navigation messages that
 // message 0x2C enabled (bits 0-3: 0xA8, 0xA9, 0xAA, 0xAC), made from the same drive and sky as
 // the NMEA sentences. 0xA9 carries the NMEA position in 10^-7 degrees, 0xA8 the same point in

@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     receiver.SetEphemerisFaults(line.ephemerisFaults);
     receiver.SetSilent(line.silent);
     if (!receiver.Start(line.options)) {
-        std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal or the transcript: %s\n",
-                     std::strerror(errno));
+        std::fprintf(
+            stderr,
+            "orbilux-sim: cannot open a pseudo-terminal, the transcript or the log file: %s\n",
+            std::strerror(errno));
         return 1;
     }
     if (!line.linkPath.empty() && !receiver.LinkTo(line.linkPath)) {

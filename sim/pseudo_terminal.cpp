@@ -134,6 +134,14 @@ bool PseudoTerminal::Write(const uint8_t* data, int length) {
     return done == length;
 }
 
+int PseudoTerminal::HostUnread() const {
+    int unread = 0;
+    if (m_slaveKeeper < 0 || ::ioctl(m_slaveKeeper, FIONREAD, &unread) != 0) {
+        return 0;
+    }
+    return unread;
+}
+
 bool PseudoTerminal::Write(const std::string& text) {
     return Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
 }

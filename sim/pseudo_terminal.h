@@ -28,6 +28,8 @@ public:
 
     // The line rate the host has set on its side (bit/s), 0 when unknown.
     int HostLineRate() const;
+    // Bytes the host has not read yet (0 when unknown).
+    int HostUnread() const;
 
     // Writes all of `data` (retrying short writes); false when the master is gone.
     bool Write(const uint8_t* data, int length);

@@ -61,6 +61,7 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
             option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
             option == "--seed" || option == "--loader-reply-delay" || option == "--output" ||
+            option == "--log-file" || option == "--log-fault" || option == "--log-frame-bytes" ||
             option == "--track" || option == "--position" || option == "--noise" ||
             option == "--fix-quality" || option == "--write-ephemeris" ||
             option == "--ephemeris-records" || option == "--ephemeris-broken" ||
@@ -136,6 +137,22 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.transcriptPath = value;
             continue;
         }
+        if (option == "--log-file") {
+            if (value.empty()) {
+                line.error = "--log-file needs a file";
+            }
+            line.options.logFile = value;
+            continue;
+        }
+        if (option == "--log-fault") {
+            const auto fault = ParseLogFault(value);
+            if (!fault) {
+                line.error = "--log-fault must be stall:N, corrupt:N, nmea-end or no-status-reply";
+            } else {
+                line.options.logFault = *fault;
+            }
+            continue;
+        }
         if (option == "--write-ephemeris") {
             if (value.empty()) {
                 line.error = "--write-ephemeris needs a file";
@@ -196,6 +213,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             } else {
                 line.options.loaderReplyDelayMs = static_cast<uint32_t>(*number);
             }
+        } else if (option == "--log-frame-bytes") {
+            if (!number || *number < 1 || *number > 65534) {
+                line.error = "--log-frame-bytes must be 1 to 65534";
+            } else {
+                line.options.logFrameBytes = static_cast<int>(*number);
+            }
         } else if (option == "--datum") {
             if (!number || *number < 0 || *number > 0xFFFF) {
                 line.error = "--datum must be 0 to 65535";
@@ -235,7 +258,11 @@ power cycle; the others are lost. It also takes a firmware update:
 "$LOADER DOWNLOAD" (or message 0x0B) puts it into download mode, it checks and
 keeps the loader's S-records, talks at the loader's rate after the S7 record,
 answers the image header and every block with "OK", and checks the image's
-sum ("END" twice, or "Error2"). It holds ephemeris for the SVs of its sky
+sum ("END" twice, or "Error2"). Its data logger answers the status query
+(0x17) from its state, keeps the filter of 0x18, empties on 0x19, logs the
+drive while logging is on (it starts with some drive logged) and sends the log
+on 0x16 in 0x95 frames, ending with a frame of FF bytes.
+It holds ephemeris for the SVs of its sky
 (empty records for the others): message 0x30 gets its records, paced at the
 line rate, 0x31 replaces one, and 0x32 records are acknowledged and kept.
 Point Orbilux at the printed device or at the --link path, for example:
@@ -287,6 +314,12 @@ Usage: orbilux-sim [options]
   --line-rate-delay take the host's bytes no faster than the line rate carries
                     them (rate / 10 bytes a second), so transfers take line time,
                     and send at that pace too
+  --log-file FILE   serve FILE as the data logger's log instead of the drive
+  --log-frame-bytes N
+                    data bytes in each log data frame (default 256)
+  --log-fault F     stall:N (quiet after N data frames), corrupt:N (data frame
+                    N spoilt), nmea-end (NMEA instead of the end frame) or
+                    no-status-reply (the status query gets only its ACK)
   --transcript FILE keep every byte sent to the host in FILE (truncated first)
   --loader-reply-delay MS
                     milliseconds the loader takes before each reply (default 20)

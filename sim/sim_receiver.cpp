@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "link/frame.h"
 #include "protocol/message_ids.h"
@@ -32,6 +34,15 @@ constexpr milliseconds kRebootTime{1000};
 // catch-up limit is made good (the line carried them meanwhile).
 constexpr int kLineSliceMs = 4;
 constexpr milliseconds kLineCatchUp{10};
+// A log read goes out in pieces, each once the host has read all but one piece, so that what is
+// still on its way never overruns the host's queue; a host that
+// takes nothing for this long has stopped reading.
+constexpr size_t kBulkPiece = 1024;
+constexpr milliseconds kBulkHostGone{300};
+
+bool IsLogRequest(uint8_t id) {
+    return id >= MsgLogRead && id <= MsgLogClear;
+}
 
 int64_t UtcNowMs() {
     return std::chrono::duration_cast<milliseconds>(
@@ -55,7 +66,8 @@ void SpoilChecksum(std::string& line) {
 
 SimReceiver::SimReceiver() {
     for (int id = 0; id < 256; ++id) {
-        m_replies[id] = IsKnownRequest(static_cast<uint8_t>(id)) ? Reply::Ack : Reply::Nack;
+        const auto request = static_cast<uint8_t>(id);
+        m_replies[id] = IsKnownRequest(request) || IsLogRequest(request) ? Reply::Ack : Reply::Nack;
         m_badReplies[id] = BadReply::None;
     }
 }
@@ -84,6 +96,28 @@ bool SimReceiver::Start(const SimOptions& options) {
             }
         }
         m_noise = LineNoise(options.seed);
+    }
+    {
+        DataLogger logger;
+        const int64_t startMs = UtcNowMs();
+        for (int second = 0; second < kLoggedDriveSeconds; second += kLoggedDriveStep) {
+            const int64_t utcMs = startMs - int64_t{kLoggedDriveSeconds - second} * 1000;
+            logger.LogFix(LoggedFixOf(TrackAt(second), utcMs), true);
+        }
+        if (!options.logFile.empty()) {
+            std::ifstream in(options.logFile, std::ios::binary);
+            if (!in) {
+                const int error = errno;
+                std::lock_guard lock(m_ptyMutex);
+                m_pty.Close();
+                errno = error;
+                return false;
+            }
+            logger.Load({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        }
+        std::lock_guard lock(m_loggerMutex);
+        m_logger = std::move(logger);
+        m_logQuiet = false;
     }
     m_options = options;
     m_bytesReceived = 0;
@@ -315,6 +349,7 @@ void SimReceiver::Run() {
             }
             // Frames that arrive behind a reboot request find the receiver gone.
             if (!m_silent && !Booting()) {
+                m_logQuiet = false;
                 Handle(payload);
             }
         }
@@ -328,10 +363,6 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
         m_state.searchFromEpoch = index + 1;
         return;
     }
-    const bool binary = m_state.settings.output == OutputType::Binary;
-    if (m_silent || !(m_nmea || binary) || InLoader()) {
-        return;
-    }
     Scenario scenario;
     scenario.periodMs = m_options.nmeaPeriodMs;
     scenario.seed = m_options.seed;
@@ -340,6 +371,13 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     scenario.track = m_options.track;
     scenario.fixQuality = m_options.fixQuality;
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
+    if (epoch.fix && !InLoader()) {
+        LogEpoch(epoch, EpochStateOf(scenario, epoch));
+    }
+    const bool binary = m_state.settings.output == OutputType::Binary;
+    if (m_silent || m_logQuiet || !(m_nmea || binary) || InLoader()) {
+        return;
+    }
     if (binary) {
         const auto payloads = BinaryOutputPayloads(scenario, epoch, m_state.settings.binaryOutput);
         if (!payloads.empty()) {
@@ -376,6 +414,10 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
         return;
     }
     PauseBeforeReply();
+    if (reply != Reply::Nack && IsLogRequest(id)) {
+        HandleLogRequest(payload);
+        return;
+    }
     const RequestRow* row = AcceptedRequest(payload);
     if (reply == Reply::Nack || ephemerisReply == Reply::Nack || row == nullptr) {
         SendReply(id, {kNackId, id});
@@ -703,6 +745,106 @@ int SimReceiver::LineBudget(int maximum) {
         m_lineFree = now;
     }
     return std::clamp(m_lineRate / 10 * kLineSliceMs / 1000, 1, maximum);
+}
+
+}  // namespace orbilux::sim
+
+namespace orbilux::sim {
+
+std::vector<uint8_t> SimReceiver::LogContents() const {
+    std::lock_guard lock(m_loggerMutex);
+    return m_logger.Contents();
+}
+
+LoggerFilter SimReceiver::LogFilter() const {
+    std::lock_guard lock(m_loggerMutex);
+    return m_logger.Filter();
+}
+
+void SimReceiver::HandleLogRequest(const std::vector<uint8_t>& payload) {
+    const uint8_t id = payload[0];
+    std::unique_lock lock(m_loggerMutex);
+    bool accepted = payload.size() == 1;
+    if (id == MsgLogConfigure) {
+        accepted = m_logger.Configure(payload);
+    } else if (id == MsgLogClear && accepted) {
+        m_logger.Clear();
+    }
+    if (!accepted) {
+        lock.unlock();
+        SendReply(id, {kNackId, id});
+        return;
+    }
+    if (id == MsgLogStatusQuery) {
+        const std::vector<uint8_t> status = m_logger.StatusReply();
+        lock.unlock();
+        SendFrame({kAckId, id});
+        if (m_options.logFault.kind != LogFaultKind::NoStatusReply) {
+            PauseBeforeReply();
+            SendReply(id, status);
+        }
+        return;
+    }
+    if (id == MsgLogRead) {
+        bool quiet = false;
+        const std::vector<uint8_t> output = m_logger.ReadOutput(
+            static_cast<size_t>(m_options.logFrameBytes), m_options.logFault, quiet);
+        lock.unlock();
+        SendReply(id, {kAckId, id});
+        SendBulk(output);
+        m_logQuiet = quiet;
+        return;
+    }
+    lock.unlock();
+    SendReply(id, {kAckId, id});
+}
+
+void SimReceiver::SendBulk(const std::vector<uint8_t>& bytes) {
+    if (m_options.lineRateDelay) {
+        Send(bytes, false);
+        return;
+    }
+    for (size_t done = 0; done < bytes.size() && !m_stop;) {
+        // Waits for room in the host's queue, as a host reading at its pace gives it.
+        auto waitingSince = steady_clock::now();
+        int lastUnread = -1;
+        for (;;) {
+            int unread = 0;
+            {
+                std::lock_guard lock(m_ptyMutex);
+                if (!m_pty.IsOpen()) {
+                    return;
+                }
+                unread = m_pty.HostUnread();
+            }
+            if (static_cast<size_t>(unread) <= kBulkPiece) {
+                break;
+            }
+            if (unread != lastUnread) {
+                lastUnread = unread;
+                waitingSince = steady_clock::now();
+            } else if (steady_clock::now() - waitingSince > kBulkHostGone) {
+                return;
+            }
+            std::this_thread::sleep_for(milliseconds{1});
+        }
+        const size_t piece = std::min(kBulkPiece, bytes.size() - done);
+        Send({bytes.begin() + static_cast<std::ptrdiff_t>(done),
+              bytes.begin() + static_cast<std::ptrdiff_t>(done + piece)},
+             false);
+        done += piece;
+        // The pseudo-terminal hands bytes to the host's queue a moment after the write: only
+        // then does the host's count show them.
+        std::this_thread::sleep_for(milliseconds{1});
+    }
+}
+
+void SimReceiver::LogEpoch(const Epoch& epoch, const EpochState& state) {
+    if (!state.fix) {
+        return;
+    }
+    std::lock_guard lock(m_loggerMutex);
+    m_logger.LogFix(LoggedFixOf(state.track, epoch.utcMs));
 }
 
 }  // namespace orbilux::sim

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/frame_assembler.h"
+#include "sim/data_logger.h"
 #include "sim/ephemeris_store.h"
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
@@ -51,6 +52,11 @@ struct SimOptions {
     // The antenna's track (circle or static, where, how noisy) and GGA's fix quality.
     TrackSettings track{};
     char fixQuality = '1';
+    // Data bytes in each log data frame of a log read.
+    int logFrameBytes = DataLogger::kDefaultFrameBytes;
+    // A log file served instead of the logged drive (empty: the drive); read by Start.
+    std::string logFile;
+    LogFault logFault{};
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
@@ -118,6 +124,9 @@ public:
     // (complete or not) with its header text.
     LoaderProgram LastLoader() const;
     std::vector<uint8_t> LastImage() const;
+    // The data logger's log as a read would send it, and its filter.
+    std::vector<uint8_t> LogContents() const;
+    LoggerFilter LogFilter() const;
     std::string LastImageHeader() const;
 
     // The ephemeris the receiver holds: SeededEphemerisStore(seed) from Start, a record replaced
@@ -142,6 +151,13 @@ private:
     // Answers a request as its row in the request table says.
     void Handle(const std::vector<uint8_t>& payload);
     void SendFrame(const std::vector<uint8_t>& payload);
+    // The data logger's requests (0x16-0x19) after their reply setting allowed an answer.
+    void HandleLogRequest(const std::vector<uint8_t>& payload);
+    // Bytes as fast as the host takes them (at line pace with the line-rate delay); a host that
+    // stops reading for a while ends the rest, as if its port had overrun.
+    void SendBulk(const std::vector<uint8_t>& bytes);
+    // Logs the epoch's fix when logging is on.
+    void LogEpoch(const Epoch& epoch, const EpochState& state);
     // The data frames after the ACK of 0x30: all 32 records (selector 0) or one, each followed by
     // the time it takes on the line, as a receiver's UART sends them.
     void SendEphemeris(uint8_t selector);
@@ -213,6 +229,10 @@ private:
     // Line-rate delay: when the line has carried the bytes taken so far.
     std::chrono::steady_clock::time_point m_lineFree{};
 
+    mutable std::mutex m_loggerMutex;
+    DataLogger m_logger;  // under m_loggerMutex
+    // After a stalled log read the receiver says nothing until it hears a request.
+    bool m_logQuiet = false;
     mutable std::mutex m_ephemerisMutex;
     EphemerisStore m_ephemeris{};              // under m_ephemerisMutex
     std::vector<EphemerisRecord> m_predicted;  // under m_ephemerisMutex

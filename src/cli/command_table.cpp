@@ -68,8 +68,18 @@ CommandSyntax ConfigSyntax() {
 // `log FORM ...`: the data logger's forms.
 CommandSyntax LogSyntax() {
     CommandSyntax syntax;
-    syntax.words.push_back({.name = "WHAT", .needs = "decompress", .forms = {"decompress"}});
+    syntax.words.push_back({.name = "WHAT",
+                            .needs = "status, configure, clear, read or decompress",
+                            .forms = {"status", "configure", "clear", "read", "decompress"}});
+    syntax.words.push_back(
+        {.name = "FILE", .needs = "the file to read the log into", .form = "read"});
     syntax.words.push_back({.name = "LOG", .needs = "the log file", .form = "decompress"});
+    for (const char* limit : {"--max-time", "--min-time", "--max-distance", "--min-distance",
+                              "--max-speed", "--min-speed"}) {
+        syntax.options.push_back({.name = limit, .value = "N", .form = "configure"});
+    }
+    syntax.options.push_back({.name = "--datalog", .value = "enable|disable", .form = "configure"});
+    syntax.options.push_back({.name = "--fifo", .value = "oneway|circular", .form = "configure"});
     syntax.options.push_back({.name = "--text", .value = "FILE", .form = "decompress"});
     syntax.options.push_back({.name = "--kml", .value = "FILE", .form = "decompress"});
     return syntax;
@@ -239,7 +249,13 @@ const std::vector<CliCommand>& CliCommands() {
         },
         {
             .name = "log",
-            .help = "the data logger: decompress turns LOG (a log read saved) into a text table "
+            .help = "the data logger: status prints the logger's seven status rows; configure "
+                    "sends its settings (options not given take 3600 5 0 0 0 0 disable "
+                    "circular); clear empties the log; read saves the log into FILE at 115200 "
+                    "bit/s and prints File:, Frames:, Bytes: (exit 0 on the end frame or NMEA "
+                    "with no damaged frame, 2 on NACK, 3 when the receiver stays silent, 1 "
+                    "otherwise, the bytes received kept). decompress turns LOG (a log read saved) "
+                    "into a text table "
                     "(LOG + \"g\") and a KML track (LOG + \"g.kml\") beside it, or into the "
                     "files named; no port needed. Prints Text:, KML: and Fixes:; exit 0 when "
                     "both files are written (also for a log cut inside a record), 1 when LOG "

@@ -58,7 +58,9 @@ FrameAssembler::Candidate FrameAssembler::Judge(size_t start, size_t& frameLengt
 
 bool FrameAssembler::NextFrame(std::vector<uint8_t>& frame) {
     while (m_head < m_buffer.size()) {
+        const size_t textFrom = m_head;
         m_head = FindStart(m_head);
+        WatchText(textFrom, m_head);
         if (m_head == m_buffer.size()) {
             break;
         }
@@ -68,12 +70,20 @@ bool FrameAssembler::NextFrame(std::vector<uint8_t>& frame) {
             break;
         }
         if (candidate == Candidate::Bad) {
+            // A length in range was read: a frame, broken on the way.
+            if (frameLength > 0 && m_head >= m_brokenUntil) {
+                ++m_brokenFrames;
+                m_brokenUntil = m_head + frameLength;
+            }
+            WatchText(m_head, m_head + 1);
             ++m_head;
             continue;
         }
         const auto begin = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_head);
         frame.assign(begin, begin + static_cast<std::ptrdiff_t>(frameLength));
         m_head += frameLength;
+        m_atLineStart = true;
+        m_prefixMatched = 0;
         Compact();
         return true;
     }
@@ -122,14 +132,41 @@ bool FrameAssembler::GiveUpCutFrame() {
 void FrameAssembler::Clear() {
     m_buffer.clear();
     m_head = 0;
+    m_brokenUntil = 0;
 }
 
 void FrameAssembler::Compact() {
     if (m_head == m_buffer.size()) {
-        Clear();
+        m_brokenUntil = m_brokenUntil > m_head ? m_brokenUntil - m_head : 0;
+        m_buffer.clear();
+        m_head = 0;
     } else if (m_head > 0 && m_head >= m_buffer.size() / 2) {
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_brokenUntil = m_brokenUntil > m_head ? m_brokenUntil - m_head : 0;
         m_head = 0;
+    }
+}
+
+void FrameAssembler::WatchLineStart(std::string prefix) {
+    m_linePrefix = std::move(prefix);
+    m_prefixMatched = 0;
+    m_atLineStart = true;
+    m_lineStartSeen = false;
+}
+
+void FrameAssembler::WatchText(size_t from, size_t to) {
+    if (m_linePrefix.empty() || m_lineStartSeen) {
+        return;
+    }
+    for (size_t i = from; i < to && !m_lineStartSeen; ++i) {
+        const auto byte = static_cast<char>(m_buffer[i]);
+        if ((m_prefixMatched > 0 || m_atLineStart) && byte == m_linePrefix[m_prefixMatched]) {
+            m_lineStartSeen = ++m_prefixMatched == m_linePrefix.size();
+            m_atLineStart = false;
+            continue;
+        }
+        m_prefixMatched = 0;
+        m_atLineStart = byte == '\n';
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orbilux {
@@ -44,6 +45,14 @@ public:
     bool HasPartial() const { return m_head < m_buffer.size(); }
     size_t MaxPayload() const { return m_maxPayload; }
 
+    // From now on, bytes outside good frames are watched for a line that begins with `prefix`
+    // (a receiver back at NMEA text after a binary transfer); the watch starts at a line start.
+    void WatchLineStart(std::string prefix);
+    bool LineStartSeen() const { return m_lineStartSeen; }
+    // Frame starts (A0 A1 and a length in range) whose checksum or line end was wrong, each
+    // counted once: a false start inside a broken frame counted before is not counted again.
+    int BrokenFrames() const { return m_brokenFrames; }
+
 private:
     enum class Candidate { Good, Bad, Incomplete };
     // Judges the candidate at `start`, which holds A0.
@@ -51,11 +60,20 @@ private:
     // The first A0 at or after `from`; the buffer's size when there is none.
     size_t FindStart(size_t from) const;
     void Compact();
+    // The watch of WatchLineStart over bytes that no good frame holds.
+    void WatchText(size_t from, size_t to);
 
     size_t m_maxPayload;
     std::vector<uint8_t> m_buffer;
     // Bytes before m_head are consumed; the buffer is compacted once they outweigh the rest.
     size_t m_head = 0;
+    std::string m_linePrefix;
+    size_t m_prefixMatched = 0;
+    bool m_atLineStart = true;
+    bool m_lineStartSeen = false;
+    int m_brokenFrames = 0;
+    // Buffer index up to which the last broken frame reached.
+    size_t m_brokenUntil = 0;
 };
 
 }  // namespace orbilux

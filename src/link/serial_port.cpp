@@ -273,7 +273,7 @@ int CSerialPort::MarkDisconnected() {
     return 0;
 }
 
-int CSerialPort::ReadBytes(uint8_t* buffer, int count) {
+int CSerialPort::ReadBytes(uint8_t* buffer, int count, bool purgeOverrun) {
     if (!m_open || m_fd < 0) {
         return 0;
     }
@@ -286,7 +286,7 @@ int CSerialPort::ReadBytes(uint8_t* buffer, int count) {
     if (!ReadQueue(queued)) {
         return MarkDisconnected();
     }
-    if (queued > kOverrunLimit) {
+    if (purgeOverrun && queued > kOverrunLimit) {
         PurgeInput();
         return 0;
     }
@@ -340,7 +340,7 @@ int CSerialPort::ReadBytes(uint8_t* buffer, int count) {
         if (!ReadQueue(queued)) {
             return MarkDisconnected();
         }
-        if (queued > kOverrunLimit) {
+        if (purgeOverrun && queued > kOverrunLimit) {
             PurgeInput();
             return 0;
         }

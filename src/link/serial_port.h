@@ -34,7 +34,8 @@ public:
     int Write(const uint8_t* data, int length);
 
     // Bytes delivered, 0 (cancel, abort, overrun purge, not open) or -1 (about 200 polls, no data).
-    int ReadBytes(uint8_t* buffer, int count);
+    // `purgeOverrun` false keeps a long queue (a bulk transfer that reads what is queued).
+    int ReadBytes(uint8_t* buffer, int count, bool purgeOverrun = true);
     // Up to CR LF: counts bytes including CR, stores the LF behind them uncounted.
     int ReadLine(uint8_t* buffer, int maximum);
     // Up to a NUL (stored, not counted).

@@ -30,6 +30,7 @@ struct Timing {
     uint32_t loaderFileWindowPause = 100;     // the same in the progress window's sequence
     uint32_t imageDonePause = 500;            // View page: the bar stays full before it resets
     uint32_t progressWindowClosePause = 500;  // time-out shown before the window closes
+    uint32_t logReadDonePause = 1000;         // "Log read is completed!" before the wait closes
 };
 
 inline constexpr Timing kTiming{};

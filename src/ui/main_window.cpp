@@ -13,6 +13,7 @@
 #include "ui/binary_page.h"
 #include "ui/connect_page.h"
 #include "ui/convert_kml_page.h"
+#include "ui/datalog_commands.h"
 #include "ui/download_page.h"
 #include "ui/ephemeris_commands.h"
 #include "ui/firmware_commands.h"
@@ -89,6 +90,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_pages->Add(PageId::Binary, m_binaryPage, QStringLiteral("Binary"));
     m_ui.AttachList(LogList::Binary, &m_binaryPage->Responses());
     m_ephemeris->WirePage(*m_binaryPage);
+    m_dataLog = new DataLogCommands(m_link, m_ui, this);
+    m_dataLog->WirePage(*m_binaryPage);
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));

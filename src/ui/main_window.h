@@ -24,6 +24,7 @@ class CDownload;
 class CGPSView;
 class CMessage;
 class EphemerisCommands;
+class DataLogCommands;
 class CNMEATOKML;
 class CScatter;
 class CTool;
@@ -60,6 +61,8 @@ public:
     FirmwareCommands& Firmware() { return *m_firmware; }
     // The "Ephemeris" menu's and the Binary page's ephemeris commands (the AGPS hook too).
     EphemerisCommands& Ephemeris() { return *m_ephemeris; }
+    // The Binary page's data logger commands (status, configure, clear, read).
+    DataLogCommands& DataLog() { return *m_dataLog; }
     QAction& AboutAction() { return *m_about; }
     RecordingCommands& Recording() { return *m_recording; }
     CScatter& ScatterPage() { return *m_scatterPage; }
@@ -107,6 +110,7 @@ private:
     CScatter* m_scatterPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     EphemerisCommands* m_ephemeris = nullptr;
+    DataLogCommands* m_dataLog = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;
     // Declared last: a search under way ends before the link and the pages go.

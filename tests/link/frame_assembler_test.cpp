@@ -191,3 +191,80 @@ TEST(FrameAssemblerTest, ManyFalseStartsCostNoGoodFrame) {
 
 }  // namespace
 }  // namespace orbilux
+
+namespace orbilux {
+namespace {
+
+// Runs the stream through an assembler that watches for "$GP" once `watchFromFrame` frames came.
+struct Watched {
+    int frames = 0;
+    int broken = 0;
+    bool seen = false;
+};
+
+Watched WatchStream(const Bytes& stream, size_t maxPayload = 65535) {
+    FrameAssembler assembler(maxPayload);
+    assembler.WatchLineStart("$GP");
+    Watched result;
+    // Fed in small pieces: the watch must carry its state across calls.
+    for (size_t at = 0; at < stream.size(); at += 7) {
+        const size_t piece = std::min<size_t>(7, stream.size() - at);
+        assembler.Append(stream.data() + at, piece);
+        Bytes frame;
+        while (assembler.NextFrame(frame)) {
+            ++result.frames;
+        }
+    }
+    result.broken = assembler.BrokenFrames();
+    result.seen = assembler.LineStartSeen();
+    return result;
+}
+
+TEST(FrameAssemblerWatchTest, TextOutsideFramesAndBrokenFramesAreTold) {
+    Bytes spoilt = BuildFrame({0x95, 0x01, 0x02, 0x03, 0x04});
+    spoilt[6] ^= 0x40;
+    // A broken frame whose data holds a false start: one broken frame, not two.
+    Bytes spoiltWithFalseStart = BuildFrame({0x95, 0xA0, 0xA1, 0x00, 0x02, 0x11, 0x22, 0x33});
+    spoiltWithFalseStart[spoiltWithFalseStart.size() - 3] ^= 0xFF;
+    const Bytes dataWithGp = BuildFrame({0x95, 0x0D, 0x0A, '$', 'G', 'P', 0x0D, 0x0A});
+    const Bytes big = BuildFrame(Bytes(5000, 0x0A));
+    struct Case {
+        const char* name;
+        Bytes stream;
+        Watched expected;
+    };
+    const Case cases[] = {
+        {"frames only", Concat({kProbe, dataWithGp, kQuery}), {3, 0, false}},
+        {"NMEA after frames", Concat({kProbe, kNmea}), {1, 0, true}},
+        {"$GP not at a line start", Concat({kProbe, Text("xx$GPGGA\r\n")}), {1, 0, false}},
+        {"$GP after a line of noise", Concat({kProbe, Text("xx\r\n$GPRMC")}), {1, 0, true}},
+        {"a frame longer than a line buffer", Concat({big, kQuery}), {2, 0, false}},
+        {"one spoilt frame", Concat({kProbe, spoilt, kQuery}), {2, 1, false}},
+        {"two spoilt frames", Concat({spoilt, kProbe, spoilt}), {1, 2, false}},
+        {"a false start inside a spoilt frame",
+         Concat({spoiltWithFalseStart, kQuery}),
+         {1, 1, false}},
+    };
+    for (const Case& c : cases) {
+        const Watched got = WatchStream(c.stream);
+        EXPECT_EQ(got.frames, c.expected.frames) << c.name;
+        EXPECT_EQ(got.broken, c.expected.broken) << c.name;
+        EXPECT_EQ(got.seen, c.expected.seen) << c.name;
+    }
+}
+
+TEST(FrameAssemblerWatchTest, NothingIsWatchedUntilAsked) {
+    FrameAssembler assembler(kHostMaxPayload);
+    assembler.Append(kNmea.data(), kNmea.size());
+    Bytes frame;
+    EXPECT_FALSE(assembler.NextFrame(frame));
+    EXPECT_FALSE(assembler.LineStartSeen());
+    // From the next line start on.
+    assembler.WatchLineStart("$GP");
+    assembler.Append(kNmea.data(), kNmea.size());
+    EXPECT_FALSE(assembler.NextFrame(frame));
+    EXPECT_TRUE(assembler.LineStartSeen());
+}
+
+}  // namespace
+}  // namespace orbilux
