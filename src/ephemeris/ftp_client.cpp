@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,12 +112,11 @@ void* FtpClient::Prepare(const std::string& folder, const std::string& name, boo
         path += folder + "/";
     }
     path += name;
-    const bool built = url && curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
-                       curl_url_set(url, CURLUPART_HOST, m_server.host.c_str(), 0) == CURLUE_OK &&
-                       curl_url_set(url, CURLUPART_PORT, std::to_string(m_server.port).c_str(),
-                                    0) == CURLUE_OK &&
-                       curl_url_set(url, CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) ==
-                           CURLUE_OK;
+    const bool built =
+        url && curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_HOST, m_server.host.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_PORT, std::to_string(m_server.port).c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) == CURLUE_OK;
     if (!built) {
         curl_url_cleanup(url);
         Fail("The FTP server name '" + m_server.host + "' is not usable; check the Host field.");
@@ -166,7 +166,8 @@ bool FtpClient::List(const std::string& folder, std::vector<std::string>& entrie
     if (!url) {
         return false;
     }
-    ListingSink sink{.limit = static_cast<size_t>(m_limits.maxFileBytes)};
+    ListingSink sink;
+    sink.limit = static_cast<size_t>(m_limits.maxFileBytes);
     curl_easy_setopt(Handle(m_curl), CURLOPT_WRITEFUNCTION, AppendListing);
     curl_easy_setopt(Handle(m_curl), CURLOPT_WRITEDATA, &sink);
     const bool ok = Perform();
@@ -195,7 +196,8 @@ bool FtpClient::List(const std::string& folder, std::vector<std::string>& entrie
 bool FtpClient::Download(const std::string& folder, const std::string& name,
                          const std::string& localPath) {
     std::string temporary = FolderOf(localPath) + "/.orbilux-download-XXXXXX";
-    FileSink sink{.limit = m_limits.maxFileBytes};
+    FileSink sink;
+    sink.limit = m_limits.maxFileBytes;
     sink.fd = ::mkstemp(temporary.data());
     if (sink.fd < 0) {
         Fail("Unable to create file " + localPath + ": " + std::strerror(errno) +

@@ -44,8 +44,7 @@ public:
     // Copies `folder`/`name` to `localPath` through a temporary file beside it, renamed into
     // place once complete: no half file bears the final name, and a symlink there is replaced,
     // never followed. False on an error (Error()); the temporary file is gone then.
-    bool Download(const std::string& folder, const std::string& name,
-                  const std::string& localPath);
+    bool Download(const std::string& folder, const std::string& name, const std::string& localPath);
 
     // What failed, at most kMaxFtpErrorLength characters.
     const std::string& Error() const { return m_error; }

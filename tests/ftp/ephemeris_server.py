@@ -12,6 +12,7 @@ Prints "PORT n" on its first line once it listens (--port 0, the default, takes 
 import argparse
 import os
 import shutil
+import signal
 import sys
 import tempfile
 
@@ -25,6 +26,7 @@ except ImportError:
 
 RECORD = 86
 RECORDS_PER_SET = 32
+TOP_ORDER = ["incoming", "ephemeris", "pub"]
 
 
 def non_empty_records(source):
@@ -61,6 +63,9 @@ def build_tree(root, args):
         real = name.encode("latin-1").decode("unicode_escape")
         with open(os.path.join(folder, real), "wb") as handle:
             handle.write(records[0])
+    if args.large:
+        with open(os.path.join(folder, args.large), "wb") as handle:
+            handle.write(bytes((1 << 20) + 1))
 
 
 class EphemerisHandler(FTPHandler):
@@ -76,6 +81,9 @@ class EphemerisHandler(FTPHandler):
             return None
         if self.reverse:
             listing.reverse()
+        if set(listing) == set(TOP_ORDER):
+            # The top folder as the maker's server lists it: not in name order.
+            listing = TOP_ORDER
         data = "".join(name + "\r\n" for name in listing)
         self.push_dtp_data(data.encode("utf8", "surrogateescape"), cmd="NLST")
         return path
@@ -104,6 +112,7 @@ def main():
                         help="file N is 87 bytes long")
     parser.add_argument("--extra", action="append", default=[], metavar="NAME",
                         help="one more file in the ephemeris folder (Python escapes allowed)")
+    parser.add_argument("--large", metavar="NAME", help="one more file, of 1 MiB + 1 byte")
     parser.add_argument("--stall", action="store_true", help="downloads start and never send")
     parser.add_argument("--reverse", action="store_true", help="listings in reverse name order")
     args = parser.parse_args()
@@ -118,9 +127,11 @@ def main():
     handler.stall = args.stall
     handler.reverse = args.reverse
     handler.passive_ports = None
+    handler.auth_failed_timeout = 0.1
     handler.banner = "Orbilux test ephemeris server"
     server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 16
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print("PORT %d" % server.address[1], flush=True)
     try:
         server.serve_forever(handle_exit=True)
