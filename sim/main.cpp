@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ephemeris_store.h"
 #include "sim/sim_command_line.h"
 #include "sim/sim_receiver.h"
 
@@ -21,6 +22,16 @@ int main(int argc, char** argv) {
     if (!line.error.empty()) {
         std::fprintf(stderr, "orbilux-sim: %s (see --help)\n", line.error.c_str());
         return 2;
+    }
+
+    if (!line.writeEphemerisPath.empty()) {
+        if (!orbilux::sim::WriteEphemerisStore(
+                orbilux::sim::SeededEphemerisStore(line.options.seed), line.writeEphemerisPath)) {
+            std::fprintf(stderr, "orbilux-sim: cannot write %s: %s\n",
+                         line.writeEphemerisPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+        return 0;
     }
 
     // Blocked before the receiver thread starts, so only sigwait below sees them.
@@ -46,6 +57,7 @@ int main(int argc, char** argv) {
     for (uint8_t id : line.shortReplyIds) {
         receiver.SetBadReply(id, SimReceiver::BadReply::Short);
     }
+    receiver.SetEphemerisFaults(line.ephemerisFaults);
     receiver.SetSilent(line.silent);
     if (!receiver.Start(line.options)) {
         std::fprintf(stderr, "orbilux-sim: cannot open a pseudo-terminal or the transcript: %s\n",

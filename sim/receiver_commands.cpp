@@ -207,6 +207,12 @@ bool DividersValid(const Payload& request) {
     return request[1] <= 63 && request[2] <= 63 && request[3] <= 7;
 }
 
+// An ephemeris record names an SV of 1-32 in its first two bytes.
+bool EphemerisSvValid(const Payload& request) {
+    const int sv = (request[1] << 8) | request[2];
+    return sv >= 1 && sv <= 32;
+}
+
 // clang-format off
 constexpr RequestRow kRequests[] = {
     // id, exact length, short form's length (0: none), valid, apply, reply, after the ACK
@@ -226,6 +232,10 @@ constexpr RequestRow kRequests[] = {
     {MsgQueryDatum,              1, 0, nullptr,           nullptr,         DatumReply,    nullptr},
     {MsgConfigureRegister,       4, 0, DividersValid,     nullptr,         nullptr,       nullptr},
     {MsgGetRegister,             5, 0, nullptr,           nullptr,         RegisterReply, nullptr},
+    // The ephemeris store is the receiver's own (SimReceiver): its data follows the ACK.
+    {MsgGetEphemeris,            2, 0, FirstAtMost<32>,   nullptr,         nullptr,       nullptr},
+    {MsgSetEphemeris,           87, 0, EphemerisSvValid,  nullptr,         nullptr,       nullptr},
+    {MsgSetPredictedEphemeris,  87, 0, EphemerisSvValid,  nullptr,         nullptr,       nullptr},
 };
 // clang-format on
 

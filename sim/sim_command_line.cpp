@@ -45,6 +45,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.lineRateDelay = true;
             continue;
         }
+        if (option == "--ephemeris-nmea") {
+            line.ephemerisFaults.nmeaBetween = true;
+            continue;
+        }
         if (option == "--binary-faults") {
             line.options.binaryFaults = true;
             continue;
@@ -54,7 +58,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--baud" || option == "--period" || option == "--no-fix" ||
             option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
             option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
-            option == "--seed" || option == "--loader-reply-delay" || option == "--output";
+            option == "--seed" || option == "--loader-reply-delay" || option == "--output" ||
+            option == "--write-ephemeris" || option == "--ephemeris-records" ||
+            option == "--ephemeris-broken" || option == "--ephemeris-bad-length" ||
+            option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -85,7 +92,30 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.transcriptPath = value;
             continue;
         }
+        if (option == "--write-ephemeris") {
+            if (value.empty()) {
+                line.error = "--write-ephemeris needs a file";
+            }
+            line.writeEphemerisPath = value;
+            continue;
+        }
         const std::optional<long long> number = Number(value);
+        if (option.rfind("--ephemeris-", 0) == 0) {
+            const long long lowest = option == "--ephemeris-records" ? 0 : 1;
+            if (!number || *number < lowest || *number > 32) {
+                line.error = option + " must be " + std::to_string(lowest) + " to 32";
+            } else if (option == "--ephemeris-records") {
+                line.ephemerisFaults.recordLimit = static_cast<int>(*number);
+            } else if (option == "--ephemeris-broken" || option == "--ephemeris-bad-length") {
+                line.ephemerisFaults.brokenBefore = static_cast<int>(*number);
+                line.ephemerisFaults.badLength = option == "--ephemeris-bad-length";
+            } else if (option == "--ephemeris-refuse-sv") {
+                line.ephemerisFaults.refuseSv = static_cast<int>(*number);
+            } else {
+                line.ephemerisFaults.ignoreSv = static_cast<int>(*number);
+            }
+            continue;
+        }
         if (option == "--baud") {
             if (!number || !IsReceiverLineRate(static_cast<int>(*number))) {
                 line.error = "--baud must be 4800, 9600, 19200, 38400, 57600, 115200 or 230400";
@@ -161,7 +191,9 @@ power cycle; the others are lost. It also takes a firmware update:
 "$LOADER DOWNLOAD" (or message 0x0B) puts it into download mode, it checks and
 keeps the loader's S-records, talks at the loader's rate after the S7 record,
 answers the image header and every block with "OK", and checks the image's
-sum ("END" twice, or "Error2").
+sum ("END" twice, or "Error2"). It holds ephemeris for the SVs of its sky
+(empty records for the others): message 0x30 gets its records, paced at the
+line rate, 0x31 replaces one, and 0x32 records are acknowledged and kept.
 Point Orbilux at the printed device or at the --link path, for example:
 
     orbilux-sim --link /tmp/gps0 &
@@ -205,6 +237,21 @@ Usage: orbilux-sim [options]
   --transcript FILE keep every byte sent to the host in FILE (truncated first)
   --loader-reply-delay MS
                     milliseconds the loader takes before each reply (default 20)
+  --write-ephemeris FILE
+                    write the ephemeris store of this --seed to FILE (2752
+                    bytes, SVs 1-32) and exit
+  --ephemeris-records N
+                    "All SVs" (0x30 with 0) gets only the first N records
+  --ephemeris-broken K
+                    a data frame with a wrong checksum goes out before record K
+  --ephemeris-bad-length K
+                    a data frame of 16 payload bytes (length byte 0x10, its
+                    checksum right) goes out before record K
+  --ephemeris-nmea  an NMEA sentence goes out between the data frames
+  --ephemeris-refuse-sv N
+                    a 0x31 or 0x32 record for SV N gets a NACK
+  --ephemeris-ignore-sv N
+                    a 0x31 or 0x32 record for SV N gets no answer
   --help            show this text
 
 Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be

@@ -17,6 +17,9 @@ struct SimCommandLine {
     std::vector<uint8_t> badReplyIds;
     // --short-reply: queries answered with their reply cut to two payload bytes.
     std::vector<uint8_t> shortReplyIds;
+    // --write-ephemeris FILE: write the seeded ephemeris store there and exit.
+    std::string writeEphemerisPath;
+    EphemerisFaults ephemerisFaults;
     bool silent = false;
     bool help = false;
     // Set when the arguments cannot be used; says why.

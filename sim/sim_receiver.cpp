@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "link/frame.h"
+#include "protocol/message_ids.h"
 #include "sim/binary_output.h"
 
 namespace orbilux::sim {
@@ -93,6 +94,11 @@ bool SimReceiver::Start(const SimOptions& options) {
                                                    : OutputType::None;
     m_state.settings.datum = DatumOfIndex(options.datum);
     m_state.flash = m_state.settings;
+    {
+        std::lock_guard lock(m_ephemerisMutex);
+        m_ephemeris = SeededEphemerisStore(options.seed);
+        m_predicted.clear();
+    }
     m_powerCutsSeen = m_powerCuts;
     m_powerCutsDone = m_powerCutsSeen;
     m_bootUntil = {};
@@ -363,9 +369,13 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
     if (reply == Reply::Silent) {
         return;
     }
+    Reply ephemerisReply = reply;
+    if (EphemerisFault(payload, ephemerisReply) && ephemerisReply == Reply::Silent) {
+        return;
+    }
     PauseBeforeReply();
     const RequestRow* row = AcceptedRequest(payload);
-    if (reply == Reply::Nack || row == nullptr) {
+    if (reply == Reply::Nack || ephemerisReply == Reply::Nack || row == nullptr) {
         SendReply(id, {kNackId, id});
         return;
     }
@@ -375,6 +385,7 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
         row->apply(payload, m_state);
         m_nmea = m_state.settings.output == OutputType::Nmea;
     }
+    StoreEphemeris(payload);
     if (row->reply != nullptr) {
         SendFrame({kAckId, id});
     } else {
@@ -400,6 +411,100 @@ void SimReceiver::Handle(const std::vector<uint8_t>& payload) {
     if (row->reply != nullptr) {
         PauseBeforeReply();
         SendReply(id, row->reply(payload, m_state));
+    }
+    if (id == MsgGetEphemeris) {
+        SendEphemeris(payload[1]);
+    }
+}
+
+EphemerisStore SimReceiver::Ephemeris() const {
+    std::lock_guard lock(m_ephemerisMutex);
+    return m_ephemeris;
+}
+
+void SimReceiver::SetEphemeris(const EphemerisStore& store) {
+    std::lock_guard lock(m_ephemerisMutex);
+    m_ephemeris = store;
+}
+
+std::vector<EphemerisRecord> SimReceiver::PredictedEphemeris() const {
+    std::lock_guard lock(m_ephemerisMutex);
+    return m_predicted;
+}
+
+void SimReceiver::SetEphemerisFaults(const EphemerisFaults& faults) {
+    std::lock_guard lock(m_ephemerisMutex);
+    m_ephemerisFaults = faults;
+}
+
+bool SimReceiver::EphemerisFault(const std::vector<uint8_t>& payload, Reply& reply) const {
+    if ((payload[0] != MsgSetEphemeris && payload[0] != MsgSetPredictedEphemeris) ||
+        payload.size() != kEphemerisPayloadSize) {
+        return false;
+    }
+    const int sv = (payload[1] << 8) | payload[2];
+    std::lock_guard lock(m_ephemerisMutex);
+    if (sv != 0 && sv == m_ephemerisFaults.ignoreSv) {
+        reply = Reply::Silent;
+        return true;
+    }
+    if (sv != 0 && sv == m_ephemerisFaults.refuseSv) {
+        reply = Reply::Nack;
+        return true;
+    }
+    return false;
+}
+
+void SimReceiver::StoreEphemeris(const std::vector<uint8_t>& payload) {
+    std::lock_guard lock(m_ephemerisMutex);
+    if (auto record = EphemerisRecordOfPayload(payload, MsgSetEphemeris)) {
+        m_ephemeris[static_cast<size_t>(record->SvNumber() - 1)] = *record;
+    } else if (auto predicted = EphemerisRecordOfPayload(payload, MsgSetPredictedEphemeris)) {
+        m_predicted.push_back(*predicted);
+    }
+}
+
+void SimReceiver::SendEphemeris(uint8_t selector) {
+    EphemerisStore store;
+    EphemerisFaults faults;
+    {
+        std::lock_guard lock(m_ephemerisMutex);
+        store = m_ephemeris;
+        faults = m_ephemerisFaults;
+    }
+    const int first = selector == 0 ? 1 : selector;
+    const int last =
+        selector == 0 ? std::clamp(faults.recordLimit, 0, kEphemerisSvCount) : selector;
+    // One frame's time on the line (ten bits a byte), so the host's queue never holds a burst.
+    const auto frameTime = [this](size_t bytes) {
+        return milliseconds{1 +
+                            static_cast<int64_t>(bytes) * 10'000 / std::max(m_lineRate.load(), 1)};
+    };
+    for (int sv = first; sv <= last && !m_stop; ++sv) {
+        const int position = sv - first + 1;
+        const EphemerisRecord& record = store[static_cast<size_t>(sv - 1)];
+        if (position == faults.brokenBefore) {
+            std::vector<uint8_t> broken;
+            if (faults.badLength) {
+                const auto whole = EphemerisDataFrame(record);
+                broken = BuildFrame({whole.begin() + 4, whole.begin() + 4 + 16});
+            } else {
+                broken = EphemerisDataFrame(record);
+                broken[broken.size() - 3] ^= 0xFF;
+            }
+            const size_t size = broken.size();
+            Send(std::move(broken), true);
+            Pause(frameTime(size));
+        }
+        if (faults.nmeaBetween && position > 1) {
+            const std::string text = WithChecksum("GPTXT,01,01,02,EPHEMERIS");
+            Send({text.begin(), text.end()}, false);
+            Pause(frameTime(text.size()));
+        }
+        Send(EphemerisDataFrame(record), true);
+        if (!m_options.lineRateDelay) {
+            Pause(frameTime(kEphemerisFrameSize));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/frame_assembler.h"
+#include "sim/ephemeris_store.h"
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
 #include "sim/loader_mode.h"
@@ -116,6 +117,16 @@ public:
     std::vector<uint8_t> LastImage() const;
     std::string LastImageHeader() const;
 
+    // The ephemeris the receiver holds: SeededEphemerisStore(seed) from Start, a record replaced
+    // by each accepted 0x31. Tests may swap the whole store in after Start.
+    EphemerisStore Ephemeris() const;
+    void SetEphemeris(const EphemerisStore& store);
+    // Every 0x32 record the receiver acknowledged since Start, in the order they came: what an
+    // upload of predicted ephemeris delivered (the test hook for uploads; orbilux-sim shows none).
+    std::vector<EphemerisRecord> PredictedEphemeris() const;
+    // How the ephemeris transfer goes wrong from now on (none by default; Start keeps them).
+    void SetEphemerisFaults(const EphemerisFaults& faults);
+
     // Payloads of every well-formed frame heard, oldest first.
     std::vector<std::vector<uint8_t>> ReceivedFrames() const;
     int FramesReceived(uint8_t id) const;
@@ -128,6 +139,13 @@ private:
     // Answers a request as its row in the request table says.
     void Handle(const std::vector<uint8_t>& payload);
     void SendFrame(const std::vector<uint8_t>& payload);
+    // The data frames after the ACK of 0x30: all 32 records (selector 0) or one, each followed by
+    // the time it takes on the line, as a receiver's UART sends them.
+    void SendEphemeris(uint8_t selector);
+    // Whether a 0x31 or 0x32 record is answered as its SV's fault says; sets `reply` when so.
+    bool EphemerisFault(const std::vector<uint8_t>& payload, Reply& reply) const;
+    // Keeps an accepted 0x31 or 0x32 record.
+    void StoreEphemeris(const std::vector<uint8_t>& payload);
     // The frame that answers request `id`, spoilt first when a bad reply is injected for it.
     void SendReply(uint8_t id, const std::vector<uint8_t>& payload);
     void Send(std::vector<uint8_t> bytes, bool frame);
@@ -191,6 +209,11 @@ private:
     std::chrono::steady_clock::time_point m_bootUntil{};
     // Line-rate delay: when the line has carried the bytes taken so far.
     std::chrono::steady_clock::time_point m_lineFree{};
+
+    mutable std::mutex m_ephemerisMutex;
+    EphemerisStore m_ephemeris{};              // under m_ephemerisMutex
+    std::vector<EphemerisRecord> m_predicted;  // under m_ephemerisMutex
+    EphemerisFaults m_ephemerisFaults;         // under m_ephemerisMutex
 
     std::thread m_thread;
 };
