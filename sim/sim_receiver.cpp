@@ -496,12 +496,15 @@ void SimReceiver::SendEphemeris(uint8_t selector) {
             Send(std::move(broken), true);
             Pause(frameTime(size));
         }
+        std::vector<uint8_t> bytes;
         if (faults.nmeaBetween && position > 1) {
+            // Written with the frame behind it, as a UART sends them back to back.
             const std::string text = WithChecksum("GPTXT,01,01,02,EPHEMERIS");
-            Send({text.begin(), text.end()}, false);
-            Pause(frameTime(text.size()));
+            bytes.assign(text.begin(), text.end());
         }
-        Send(EphemerisDataFrame(record), true);
+        const auto frame = EphemerisDataFrame(record);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        Send(std::move(bytes), true);
         if (!m_options.lineRateDelay) {
             Pause(frameTime(kEphemerisFrameSize));
         }

@@ -28,6 +28,11 @@ public:
     void RequestClose() { m_closeRequested = true; }
     bool CloseRequested() const { return m_closeRequested; }
 
+    // A wait window's Cancel, for a command that stops on it (the ephemeris read does; others may
+    // only hide the window). The worker polls CancelRequested().
+    void RequestCancel() { m_cancelRequested = true; }
+    bool CancelRequested() const { return m_cancelRequested; }
+
     void Finish() { m_finished = true; }
     bool Finished() const { return m_finished; }
 
@@ -37,6 +42,7 @@ private:
     std::atomic<bool> m_opened{false};
     std::atomic<bool> m_closeRequested{false};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_cancelRequested{false};
 };
 
 }  // namespace orbilux

@@ -8,7 +8,8 @@ namespace orbilux {
 enum class LogList { Connect, Binary, Register, Download };
 
 // The front ends that show a status text and a percentage (firmware update and long commands).
-enum class ProgressSink { View, Download, ProgressWindow, ScanWindow };
+// WaitWindow: the small wait window of long reads (ephemeris, data log); status text only.
+enum class ProgressSink { View, Download, ProgressWindow, ScanWindow, WaitWindow };
 
 // Pages whose port and rate lists the link selects.
 enum class LinkPage { View, Connect };
