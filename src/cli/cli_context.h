@@ -51,6 +51,7 @@ int RunRegister(CliContext& context);
 int RunSoftwareQuery(CliContext& context, bool checksum);
 int RunScan(CliContext& context);
 int RunRecord(CliContext& context);
+int RunAgps(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

@@ -53,7 +53,7 @@ int LinkController::WriteBytes(const uint8_t* data, int length) {
 bool LinkController::Pause(uint32_t ms) {
     const uint32_t start = GetClock().NowMs();
     for (;;) {
-        if (Halted() || m_waitsCancelled) {
+        if (Halted()) {
             return false;
         }
         const uint32_t elapsed = ElapsedMs(start);
@@ -105,7 +105,7 @@ int LinkController::ReadPortFrame(uint8_t* buffer, int maximum) {
 WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
     const uint32_t start = GetClock().NowMs();
     for (;;) {
-        if (Halted() || m_waitsCancelled) {
+        if (Halted()) {
             return WaitEnd::Halted;
         }
         std::fill(wait.buffer, wait.buffer + wait.size, 0);
@@ -121,7 +121,7 @@ WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
             GetClock().SleepMs(1);
         }
         // An answer that comes after the stop is not taken.
-        if (Halted() || m_waitsCancelled) {
+        if (Halted()) {
             return WaitEnd::Halted;
         }
         const ReplyVerdict verdict = wait.decide(wait.buffer, count);

@@ -90,11 +90,6 @@ public:
     bool ReceiverGone() const;
     // A running command unwinds: the user stopped the link or the receiver went away.
     bool Halted() const { return StopRequested() || ReceiverGone(); }
-    // From any thread: the running command's waits and pauses end at once, as if the link had
-    // halted but without its message, until ResumeWaits. Writes still go out, so a dialog's
-    // Close can end a transfer and then move the receiver back to its rate.
-    void CancelWaits() { m_waitsCancelled = true; }
-    void ResumeWaits() { m_waitsCancelled = false; }
     bool IsConnected() const { return !m_linkClosed; }
     // The receiver was unplugged and the link tries its port once a second (reconnect on); the
     // port is closed meanwhile and commands are refused.
@@ -234,7 +229,6 @@ private:
     std::atomic<bool> m_disconnectReported{false};
     std::atomic<bool> m_reconnect{true};
     std::atomic<bool> m_waitingForReceiver{false};
-    std::atomic<bool> m_waitsCancelled{false};
 
     // One spare byte: the LF behind a full line is readable there (it is 0 when none came).
     std::array<uint8_t, kLineBufferSize + 1> m_lineBuffer{};

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "ui/connect_page.h"
 #include "ui/download_page.h"
 #include "ui/firmware_commands.h"
+#include "ui/ftp_dialog.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
 #include "ui/recording_commands.h"
@@ -79,6 +81,11 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
         m_link, m_ui, [this] { StartSoftwareImageDownload(); }, m_sheet);
     m_pages->Add(PageId::Binary, m_binaryPage, QStringLiteral("Binary"));
     m_ui.AttachList(LogList::Binary, &m_binaryPage->Responses());
+    // The FTP dialog downloads into the directory the program started in, unless set otherwise.
+    m_binaryPage->SetAction(QStringLiteral("AGPS"),
+                            [this, startDirectory = QDir::currentPath().toStdString()] {
+                                RunAgpsDialog(m_link, m_settings, startDirectory, this);
+                            });
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));

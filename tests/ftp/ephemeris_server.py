@@ -15,11 +15,12 @@ import shutil
 import signal
 import sys
 import tempfile
+import time
 
 try:
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler
-    from pyftpdlib.servers import FTPServer
+    from pyftpdlib.servers import ThreadedFTPServer
 except ImportError:
     sys.stderr.write("ephemeris_server.py: pyftpdlib is missing (apt-get install python3-pyftpdlib)\n")
     sys.exit(77)
@@ -71,6 +72,7 @@ def build_tree(root, args):
 class EphemerisHandler(FTPHandler):
     stall = False
     reverse = False
+    delay = 0.0
 
     def ftp_NLST(self, path):
         # The listing in the order the options ask for, so clients cannot lean on its order.
@@ -93,6 +95,9 @@ class EphemerisHandler(FTPHandler):
             # Announce the transfer and send nothing: a server that hangs mid-download.
             self.respond("150 File status okay. About to open data connection.")
             return None
+        if self.delay:
+            # A slow server: each download waits first (this connection's thread only).
+            time.sleep(self.delay)
         return FTPHandler.ftp_RETR(self, file)
 
 
@@ -114,6 +119,8 @@ def main():
                         help="one more file in the ephemeris folder (Python escapes allowed)")
     parser.add_argument("--large", metavar="NAME", help="one more file, of 1 MiB + 1 byte")
     parser.add_argument("--stall", action="store_true", help="downloads start and never send")
+    parser.add_argument("--delay", type=float, default=0.0, metavar="SECONDS",
+                        help="each download starts this much later")
     parser.add_argument("--reverse", action="store_true", help="listings in reverse name order")
     args = parser.parse_args()
 
@@ -126,10 +133,11 @@ def main():
     handler.authorizer = authorizer
     handler.stall = args.stall
     handler.reverse = args.reverse
+    handler.delay = args.delay
     handler.passive_ports = None
     handler.auth_failed_timeout = 0.1
     handler.banner = "Orbilux test ephemeris server"
-    server = FTPServer(("127.0.0.1", args.port), handler)
+    server = ThreadedFTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 16
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print("PORT %d" % server.address[1], flush=True)
