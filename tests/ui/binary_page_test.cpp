@@ -80,7 +80,7 @@ TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGr
     const std::set<std::string> unbuilt = {"DataLog - log read",   "DataLog - log configure",
                                            "DataLog - log clear",  "DataLog - log status",
                                            "DataLog - Decompress", "Get Ephemeris Data",
-                                           "Set Ephemeris Data",   "AGPS"};
+                                           "Set Ephemeris Data"};
     auto* model = qobject_cast<QStandardItemModel*>(List().model());
     ASSERT_NE(model, nullptr);
     for (int i = 0; i < List().count(); ++i) {
@@ -93,15 +93,15 @@ TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGr
                   greyed ? QStringLiteral("Not available yet") : QString());
     }
     // A greyed entry runs nothing even when asked by name; wiring it later makes it available.
-    EXPECT_FALSE(Page().Run(QStringLiteral("AGPS")));
+    EXPECT_FALSE(Page().Run(QStringLiteral("DataLog - log read")));
     int runs = 0;
-    EXPECT_TRUE(Page().SetAction(QStringLiteral("AGPS"), [&runs] { ++runs; }));
-    EXPECT_TRUE(model->item(15)->isEnabled());
-    Pick("AGPS");
+    EXPECT_TRUE(Page().SetAction(QStringLiteral("DataLog - log read"), [&runs] { ++runs; }));
+    EXPECT_TRUE(model->item(8)->isEnabled());
+    Pick("DataLog - log read");
     EXPECT_EQ(runs, 1);
     // Exact comparison: another case or a trailing blank is no command.
-    EXPECT_FALSE(Page().Run(QStringLiteral("agps")));
-    EXPECT_FALSE(Page().Run(QStringLiteral("AGPS ")));
+    EXPECT_FALSE(Page().Run(QStringLiteral("datalog - log read")));
+    EXPECT_FALSE(Page().Run(QStringLiteral("DataLog - log read ")));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(messages.empty());
 }
