@@ -14,6 +14,7 @@
 #include "ui/binary_page.h"
 #include "ui/connect_page.h"
 #include "ui/download_page.h"
+#include "ui/ephemeris_commands.h"
 #include "ui/firmware_commands.h"
 #include "ui/ftp_dialog.h"
 #include "ui/page_sheet.h"
@@ -56,6 +57,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     auto* menu = new QMenuBar(this);
     m_about = menu->addAction(QStringLiteral("&About GPS..."));
     connect(m_about, &QAction::triggered, this, &CGPSDlg::ShowAbout);
+    m_ephemeris = new EphemerisCommands(m_link, m_ui, this);
+    m_ephemeris->AddMenu(*menu->addMenu(QStringLiteral("&Ephemeris")));
 
     m_sheet = new QTabWidget(this);
     m_sheet->setObjectName(QStringLiteral("sheet"));
@@ -81,11 +84,11 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
         m_link, m_ui, [this] { StartSoftwareImageDownload(); }, m_sheet);
     m_pages->Add(PageId::Binary, m_binaryPage, QStringLiteral("Binary"));
     m_ui.AttachList(LogList::Binary, &m_binaryPage->Responses());
+    m_ephemeris->WirePage(*m_binaryPage);
     // The FTP dialog downloads into the directory the program started in, unless set otherwise.
-    m_binaryPage->SetAction(QStringLiteral("AGPS"),
-                            [this, startDirectory = QDir::currentPath().toStdString()] {
-                                RunAgpsDialog(m_link, m_settings, startDirectory, this);
-                            });
+    m_ephemeris->SetAgpsHandler([this, startDirectory = QDir::currentPath().toStdString()] {
+        RunAgpsDialog(m_link, m_settings, startDirectory, this);
+    });
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));

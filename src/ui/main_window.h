@@ -21,6 +21,7 @@ class CBinaryOutput;
 class CDownload;
 class CGPSView;
 class CMessage;
+class EphemerisCommands;
 class FirmwareCommands;
 class PageSheet;
 class RecordingCommands;
@@ -52,6 +53,8 @@ public:
     QTabWidget& Sheet() { return *m_sheet; }
     PageSheet& Pages() { return *m_pages; }
     FirmwareCommands& Firmware() { return *m_firmware; }
+    // The "Ephemeris" menu's and the Binary page's ephemeris commands (the AGPS hook too).
+    EphemerisCommands& Ephemeris() { return *m_ephemeris; }
     QAction& AboutAction() { return *m_about; }
     RecordingCommands& Recording() { return *m_recording; }
 
@@ -90,6 +93,7 @@ private:
     CMessage* m_registerPage = nullptr;
     CBinaryOutput* m_binaryOutputPage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
+    EphemerisCommands* m_ephemeris = nullptr;
     QAction* m_about = nullptr;
     QTimer m_timer;
     // Declared last: a search under way ends before the link and the pages go.

@@ -77,10 +77,9 @@ TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGr
     EXPECT_TRUE(Page().Responses().Header().isHidden());
     EXPECT_EQ(Page().Responses().Header().sectionSize(0), 250);
 
-    const std::set<std::string> unbuilt = {"DataLog - log read",   "DataLog - log configure",
-                                           "DataLog - log clear",  "DataLog - log status",
-                                           "DataLog - Decompress", "Get Ephemeris Data",
-                                           "Set Ephemeris Data"};
+    const std::set<std::string> unbuilt = {"DataLog - log read", "DataLog - log configure",
+                                           "DataLog - log clear", "DataLog - log status",
+                                           "DataLog - Decompress"};
     auto* model = qobject_cast<QStandardItemModel*>(List().model());
     ASSERT_NE(model, nullptr);
     for (int i = 0; i < List().count(); ++i) {

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QAction>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include "sim/ephemeris_store.h"
 #include "support/ephemeris_ftp_server.h"
 #include "ui/binary_page.h"
+#include "ui/ephemeris_commands.h"
 #include "ui/ftp_dialog.h"
 #include "ui_fixture.h"
 
@@ -42,7 +44,9 @@ protected:
 TEST_F(FtpDialogTest, WithoutALinkItSaysSoAndShowsNothing) {
     OpenWindow();
     OpenAgps();
-    EXPECT_EQ(messages, std::vector<QString>{QLatin1String(kNoLink)});
+    // The Ephemeris menu's entry is the same command.
+    window->Ephemeris().AgpsAction()->trigger();
+    EXPECT_EQ(messages, std::vector<QString>(2, QLatin1String(kNoLink)));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
