@@ -135,7 +135,6 @@ int RunAgps(CliContext& context) {
             link.Disconnect();
             return kExitFailure;
         }
-        view.SetFtpStatus(kFtpIdleStatus);
         if (!session.Connect(ftp.server, ftp.folder,
                              [&result](AgpsResult end) { result = static_cast<int>(end); })) {
             session.Close();
