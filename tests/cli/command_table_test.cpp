@@ -45,6 +45,8 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
         {"datums", "  datums "},
         {"download", "  download [--dir DIR]  "},
         {"record", "  record FILE [--seconds N]\n"},
+        {"agps",
+         "  agps [--server HOST] [--ftp-port N] [--user NAME] [--password-file FILE] [--dir DIR]"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;
