@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <charconv>
+#include <optional>
 
 #include "cli/arguments.h"
 #include "cli/cli_context.h"
@@ -142,7 +143,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     ConsoleUserInterface ui(out, err);
     LinkController link(ui, settings);
     link.LoadLinkSettings();
-    const StopWatcher watcher(stop, link);
 
     CliContext context{settings, ui, link, link.PortNumber(), link.BaudIndex(), {}, {}, stop, err};
     // Every command takes these, before or after its name: "probe --port COM3" reads naturally.
@@ -183,6 +183,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     context.command = command;
     context.args = line.args;
+    // Ctrl-C stops the link at once, unless the command answers it itself.
+    std::optional<StopWatcher> watcher;
+    if (!command->handlesStop) {
+        watcher.emplace(stop, link);
+    }
     return command->run(context);
 }
 

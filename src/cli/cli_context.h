@@ -59,6 +59,7 @@ int RunLog(CliContext& context);
 int RunLogDecompress(CliContext& context);
 // ephemeris get FILE [--sv N] | ephemeris set FILE.
 int RunEphemeris(CliContext& context);
+int RunAgps(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

@@ -276,6 +276,23 @@ const std::vector<CliCommand>& CliCommands() {
                            {.name = "FILE", .needs = "the ephemeris file"}}},
             .run = RunEphemeris,
         },
+        {
+            .name = "agps",
+            .help = "predicted ephemeris: download the 42 files of the FTP server's ephemeris "
+                    "folder into DIR (default: the \"folder\" setting, else the current "
+                    "directory), check them, and upload them at 115200 bit/s, then return to "
+                    "the --baud rate. Server, port, user and password default to the [ftp] "
+                    "settings; the password is FILE's first line. Ctrl-C ends it as the "
+                    "window's Close does. Exit 0 when every record was acknowledged, 2 when one "
+                    "was refused, 3 when one went unanswered",
+            .arguments = {.options = {{.name = "--server", .value = "HOST"},
+                                      {.name = "--ftp-port", .value = "N"},
+                                      {.name = "--user", .value = "NAME"},
+                                      {.name = "--password-file", .value = "FILE"},
+                                      {.name = "--dir", .value = "DIR"}}},
+            .run = RunAgps,
+            .handlesStop = true,
+        },
     };
     return kCommands;
 }

@@ -18,6 +18,9 @@ struct CliCommand {
     CommandSyntax arguments{};
     // Runs it with the parsed arguments in the context; returns the exit status.
     int (*run)(CliContext&) = nullptr;
+    // The command answers Ctrl-C itself (agps: as the dialog's Close, which moves the receiver
+    // back to its rate), so the link is not stopped under it.
+    bool handlesStop = false;
 };
 
 // Every command, in the order --help lists them.

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include "ui/download_page.h"
 #include "ui/ephemeris_commands.h"
 #include "ui/firmware_commands.h"
+#include "ui/ftp_dialog.h"
 #include "ui/kml_dialog.h"
 #include "ui/page_sheet.h"
 #include "ui/pictures.h"
@@ -92,6 +94,10 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_ephemeris->WirePage(*m_binaryPage);
     m_dataLog = new DataLogCommands(m_link, m_ui, this);
     m_dataLog->WirePage(*m_binaryPage);
+    // The FTP dialog downloads into the directory the program started in, unless set otherwise.
+    m_ephemeris->SetAgpsHandler([this, startDirectory = QDir::currentPath().toStdString()] {
+        RunAgpsDialog(m_link, m_settings, startDirectory, this);
+    });
 
     m_downloadPage = new CDownload(m_sheet);
     m_pages->Add(PageId::Download, m_downloadPage, QStringLiteral("Download"));

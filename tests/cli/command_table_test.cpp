@@ -51,6 +51,8 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
          "  scatter [FILE] [--origin LAT,LON,HEIGHT] [--live] [--fixes N] [--seconds N]\n"},
         {"log", "  log decompress LOG [--text FILE] [--kml FILE]\n"},
         {"ephemeris", "  ephemeris get FILE [--sv N]\n  ephemeris set FILE  "},
+        {"agps",
+         "  agps [--server HOST] [--ftp-port N] [--user NAME] [--password-file FILE] [--dir DIR]"},
     };
     ASSERT_EQ(CliCommands().size(), std::size(cases)) << "a command without a case here";
     const std::string usage = Cli({"--help"}).out;

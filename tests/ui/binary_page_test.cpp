@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGreyed) {
+TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndEveryEntryAvailable) {
     OpenWindow();
     const auto& names = BinaryCommandNames();
     ASSERT_EQ(names.size(), 26u);
@@ -77,28 +77,24 @@ TEST_F(BinaryPageTest, OpensOnSystemRestartWithAnEmptyListAndTheUnbuiltEntriesGr
     EXPECT_TRUE(Page().Responses().Header().isHidden());
     EXPECT_EQ(Page().Responses().Header().sectionSize(0), 250);
 
-    const std::set<std::string> unbuilt = {"AGPS"};
+    // Every entry has its command now: none is greyed.
     auto* model = qobject_cast<QStandardItemModel*>(List().model());
     ASSERT_NE(model, nullptr);
     for (int i = 0; i < List().count(); ++i) {
         const std::string name = names[static_cast<size_t>(i)];
         SCOPED_TRACE(name);
         EXPECT_EQ(List().itemText(i).toStdString(), name);
-        const bool greyed = unbuilt.count(name) == 1;
-        EXPECT_EQ(model->item(i)->isEnabled(), !greyed);
-        EXPECT_EQ(model->item(i)->toolTip(),
-                  greyed ? QStringLiteral("Not available yet") : QString());
+        EXPECT_TRUE(model->item(i)->isEnabled());
+        EXPECT_EQ(model->item(i)->toolTip(), QString());
     }
-    // A greyed entry runs nothing even when asked by name; wiring it later makes it available.
-    EXPECT_FALSE(Page().Run(QStringLiteral("AGPS")));
+    // A pick runs the action wired to the entry.
     int runs = 0;
-    EXPECT_TRUE(Page().SetAction(QStringLiteral("AGPS"), [&runs] { ++runs; }));
-    EXPECT_TRUE(model->item(15)->isEnabled());
-    Pick("AGPS");
+    EXPECT_TRUE(Page().SetAction(QStringLiteral("DataLog - log read"), [&runs] { ++runs; }));
+    Pick("DataLog - log read");
     EXPECT_EQ(runs, 1);
     // Exact comparison: another case or a trailing blank is no command.
-    EXPECT_FALSE(Page().Run(QStringLiteral("agps")));
-    EXPECT_FALSE(Page().Run(QStringLiteral("AGPS ")));
+    EXPECT_FALSE(Page().Run(QStringLiteral("datalog - log read")));
+    EXPECT_FALSE(Page().Run(QStringLiteral("DataLog - log read ")));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(messages.empty());
 }

@@ -141,8 +141,8 @@ TEST_F(EphemerisWindowTest, MenuAndPageGetThenSetAgainstTheReceiver) {
     ASSERT_NE(commands.GetAction(), nullptr);
     EXPECT_TRUE(commands.GetAction()->isEnabled());
     EXPECT_TRUE(commands.SetAction()->isEnabled());
-    EXPECT_FALSE(commands.AgpsAction()->isEnabled());
-    EXPECT_FALSE(window->BinaryPage().Run(QStringLiteral("AGPS")));
+    // The window gives AGPS the FTP dialog.
+    EXPECT_TRUE(commands.AgpsAction()->isEnabled());
 
     // No link: refused before any dialog.
     EXPECT_TRUE(window->BinaryPage().Run(QStringLiteral("Get Ephemeris Data")));
