@@ -9,7 +9,6 @@
 #include <QStandardItemModel>
 #include <QWheelEvent>
 #include <memory>
-#include <set>
 
 #include "protocol/configuration_messages.h"
 #include "protocol/datum_table.h"
