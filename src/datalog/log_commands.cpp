@@ -79,8 +79,8 @@ bool IsEndFrame(const std::vector<uint8_t>& frame) {
 }
 
 // From the request to the end of the transfer; the caller restores the rates.
-LogReadEnd Transfer(LinkController& link, std::FILE* file, const std::string& path,
-                    LogReadProgress& progress, LogReadResult& result) {
+LogReadEnd TransferLog(LinkController& link, std::FILE* file, const std::string& path,
+                       LogReadProgress& progress, LogReadResult& result) {
     link.PurgeInput();
     const auto request = LogRequestFrame(MsgLogRead);
     link.WriteBytes(request.data(), static_cast<int>(request.size()));
@@ -256,7 +256,7 @@ LogReadResult ReadLog(LinkController& link, std::FILE* file, const std::string& 
                       LogReadProgress& progress) {
     LogReadResult result;
     link.ChangeReceiverBaud(kLogReadBaudIndex);
-    result.end = Transfer(link, file, path, progress, result);
+    result.end = TransferLog(link, file, path, progress, result);
     if (result.end == LogReadEnd::EndFrame || result.end == LogReadEnd::NmeaText) {
         progress.completed = true;
         link.Pause(kTiming.logReadDonePause);

@@ -33,8 +33,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kNoLink = "Please connect to Norvane GPS";
-
 class BinaryPageTest : public WindowTest {
 protected:
     CBinary& Page() { return window->BinaryPage(); }

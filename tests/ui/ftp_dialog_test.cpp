@@ -16,8 +16,6 @@
 namespace orbilux::ui::test {
 namespace {
 
-constexpr const char* kNoLink = "Please connect to Norvane GPS";
-
 // The FTP dialog, opened as a user does: the Binary page's "AGPS".
 class FtpDialogTest : public WindowTest {
 protected:

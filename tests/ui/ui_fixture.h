@@ -21,6 +21,9 @@
 
 namespace orbilux::ui::test {
 
+// What a command started without a link says.
+inline constexpr const char* kNoLink = "Please connect to Norvane GPS";
+
 // Closes any modal dialog left open for more than a few seconds and fails the running test, so a
 // test that opens an unexpected dialog ends instead of hanging.
 void InstallModalWatchdog();
