@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datalog/log_encoder.h"
+#include "datalog/log_filter_settings.h"
 #include "sim/scenario_motion.h"
 
 namespace orbilux::sim {
@@ -37,17 +38,8 @@ inline constexpr int kLoggedDriveStep = 5;
 // rounded, the speed in km/h.
 LoggedFix LoggedFixOf(const TrackPoint& point, int64_t utcMs);
 
-// The filter of message 0x18, as the receiver keeps it.
-struct LoggerFilter {
-    int32_t maxTime = 3600;
-    int32_t minTime = 5;
-    int32_t maxDistance = 0;
-    int32_t minDistance = 0;
-    int32_t maxSpeed = 0;
-    int32_t minSpeed = 0;
-    uint8_t dataLogEnable = 0;
-    uint8_t fifoMode = 1;  // 0 one-way, 1 circular
-};
+// The filter of message 0x18, as the receiver keeps it: the fields the host sends, same defaults.
+using LoggerFilter = LogFilterSettings;
 
 // The receiver's data logger without I/O: its filter, its flash of 4096-byte sectors (the log
 // format's encoder fills them), and the frames a log read sends. One-way logging stops when every
