@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times `orbilux-cli agps` against orbilux-sim at 115200 bit/s with the simulator taking the
 # host's bytes at line speed (--line-rate-delay) and the test FTP server serving 42 files of 32
-# records each (1344 acknowledged frames). The line floor is 1344 x (94-byte frame + 9-byte ACK)
+# records each (1344 acknowledged frames). The simulator answers each command at once
+# (--command-reply-delay 0, where a real receiver takes a few milliseconds), so the time is the
+# line's and the host's own. The line floor is 1344 x (94-byte frame + 9-byte ACK)
 # x 10 bits / 115200 bit/s, about 12 s; the target is at most 1.5 times that for the whole run,
 # download and rate changes included.
 #
@@ -60,7 +62,7 @@ port=$(awk '/^PORT/ {print $2}' "$work/server.out")
 [[ -n "$port" ]] || { echo "agps_upload: the test FTP server did not start" >&2; exit 1; }
 
 link="$work/gps"
-"$sim" --link "$link" --baud 9600 --line-rate-delay --no-fix 0 >/dev/null &
+"$sim" --link "$link" --baud 9600 --line-rate-delay --command-reply-delay 0 --no-fix 0 >/dev/null &
 sim_pid=$!
 for _ in $(seq 100); do [[ -e "$link" ]] && break; sleep 0.05; done
 [[ -e "$link" ]] || { echo "agps_upload: the simulator made no link" >&2; exit 1; }

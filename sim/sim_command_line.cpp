@@ -60,13 +60,13 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--baud" || option == "--period" || option == "--no-fix" ||
             option == "--nack" || option == "--silent-id" || option == "--no-reply" ||
             option == "--bad-reply" || option == "--short-reply" || option == "--datum" ||
-            option == "--seed" || option == "--loader-reply-delay" || option == "--output" ||
-            option == "--log-file" || option == "--log-fault" || option == "--log-frame-bytes" ||
-            option == "--track" || option == "--position" || option == "--noise" ||
-            option == "--fix-quality" || option == "--write-ephemeris" ||
-            option == "--ephemeris-records" || option == "--ephemeris-broken" ||
-            option == "--ephemeris-bad-length" || option == "--ephemeris-refuse-sv" ||
-            option == "--ephemeris-ignore-sv";
+            option == "--seed" || option == "--loader-reply-delay" ||
+            option == "--command-reply-delay" || option == "--output" || option == "--log-file" ||
+            option == "--log-fault" || option == "--log-frame-bytes" || option == "--track" ||
+            option == "--position" || option == "--noise" || option == "--fix-quality" ||
+            option == "--write-ephemeris" || option == "--ephemeris-records" ||
+            option == "--ephemeris-broken" || option == "--ephemeris-bad-length" ||
+            option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -213,6 +213,12 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             } else {
                 line.options.loaderReplyDelayMs = static_cast<uint32_t>(*number);
             }
+        } else if (option == "--command-reply-delay") {
+            if (!number || *number < 0 || *number > 5000) {
+                line.error = "--command-reply-delay must be 0 to 5000 milliseconds";
+            } else {
+                line.options.commandReplyDelayMs = static_cast<int>(*number);
+            }
         } else if (option == "--log-frame-bytes") {
             if (!number || *number < 1 || *number > 65534) {
                 line.error = "--log-frame-bytes must be 1 to 65534";
@@ -323,6 +329,9 @@ Usage: orbilux-sim [options]
   --transcript FILE keep every byte sent to the host in FILE (truncated first)
   --loader-reply-delay MS
                     milliseconds the loader takes before each reply (default 20)
+  --command-reply-delay MS
+                    milliseconds a binary command takes before its answer
+                    (default 5 to 20 at random)
   --write-ephemeris FILE
                     write the ephemeris store of this --seed to FILE (2752
                     bytes, SVs 1-32) and exit

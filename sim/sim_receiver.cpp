@@ -658,7 +658,9 @@ void SimReceiver::Pause(milliseconds duration) const {
 
 void SimReceiver::PauseBeforeReply() {
     // Receivers take a few milliseconds to act on a command.
-    Pause(milliseconds{5 + static_cast<int>(m_random() % 16)});
+    const int delayMs = m_options.commandReplyDelayMs >= 0 ? m_options.commandReplyDelayMs
+                                                           : 5 + static_cast<int>(m_random() % 16);
+    Pause(milliseconds{delayMs});
 }
 
 }  // namespace orbilux::sim

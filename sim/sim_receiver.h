@@ -42,6 +42,9 @@ struct SimOptions {
     // How long download mode and the loader take before each reply (erasing and writing flash
     // take time), so a reply never comes before the host has cleared its input for it.
     uint32_t loaderReplyDelayMs = 20;
+    // How long a binary command takes before its answer; below 0, 5 to 20 ms at random as a real
+    // receiver's (0 lets a bench see the host's own overhead).
+    int commandReplyDelayMs = -1;
     // The datum in use at start (and in flash); any index, also one no configuration request
     // may name (219 and up), which the datum query then reports.
     uint16_t datum = 0;

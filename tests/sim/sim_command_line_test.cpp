@@ -37,6 +37,10 @@ TEST(SimCommandLine, ReadsTheFirmwareOptions) {
     EXPECT_THAT(ParseSimCommandLine({"--loader-reply-delay", "5001"}).error,
                 HasSubstr("--loader-reply-delay"));
     EXPECT_FALSE(ParseSimCommandLine({}).options.lineRateDelay);
+    EXPECT_EQ(ParseSimCommandLine({"--command-reply-delay", "0"}).options.commandReplyDelayMs, 0);
+    EXPECT_LT(ParseSimCommandLine({}).options.commandReplyDelayMs, 0) << "the random delay";
+    EXPECT_THAT(ParseSimCommandLine({"--command-reply-delay", "-1"}).error,
+                HasSubstr("--command-reply-delay"));
 }
 
 TEST(SimCommandLine, ReadsTheReplyFaultsAndTheStartDatum) {
