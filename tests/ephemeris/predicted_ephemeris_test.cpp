@@ -301,7 +301,9 @@ TEST_F(PredictedEphemerisTest, CloseDuringTheUploadEndsTheWaitAtOnceAndMovesTheR
     sim.SetReply(0x32, sim::SimReceiver::Reply::Silent);
     ASSERT_TRUE(
         session->Connect({"127.0.0.1", server.Port(), "norvane", "velkora"}, Local().string()));
-    ASSERT_TRUE(test::Eventually([&] { return sim.FramesReceived(0x32) == 1; }));
+    // The 42 downloads come first: under a sanitizer on a busy machine that takes a while.
+    ASSERT_TRUE(
+        test::Eventually([&] { return sim.FramesReceived(0x32) == 1; }, std::chrono::seconds(60)));
     CloseSession();
     // No time-out message: the wait ended because of Close, not its limit.
     EXPECT_TRUE(Ui().Messages().empty());
