@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
         std::fputs(orbilux::sim::SimUsage().c_str(), stdout);
         return 0;
     }
+    if (line.version) {
+        std::fputs("orbilux-sim " ORBILUX_VERSION "\n", stdout);
+        return 0;
+    }
     if (!line.error.empty()) {
         std::fprintf(stderr, "orbilux-sim: %s (see --help)\n", line.error.c_str());
         return 2;

@@ -39,6 +39,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.help = true;
             continue;
         }
+        if (option == "--version") {
+            line.version = true;
+            continue;
+        }
         if (option == "--silent") {
             line.silent = true;
             continue;
@@ -347,6 +351,7 @@ Usage: orbilux-sim [options]
                     a 0x31 or 0x32 record for SV N gets a NACK
   --ephemeris-ignore-sv N
                     a 0x31 or 0x32 record for SV N gets no answer
+  --version         print the program's version and exit
   --help            show this text
 
 Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be

@@ -22,6 +22,7 @@ struct SimCommandLine {
     EphemerisFaults ephemerisFaults;
     bool silent = false;
     bool help = false;
+    bool version = false;
     // Set when the arguments cannot be used; says why.
     std::string error;
 };

@@ -5,6 +5,7 @@ ORBILUX_PACKAGES=(
     qt6-base-dev libgl-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libinih-dev
     python3 python3-pyftpdlib xvfb libxml2-utils
+    help2man desktop-file-utils man-db
 )
 
 ensure_packages() {

@@ -138,6 +138,10 @@ std::optional<ArgumentError> ParseCommandLine(const std::vector<std::string>& ar
             line.help = true;
             return std::nullopt;
         }
+        if (arg == "--version" && line.command.empty()) {
+            line.version = true;
+            return std::nullopt;
+        }
         if (const OptionSyntax* option = FindOption(global, arg)) {
             if (!option->value.empty() && !valueFollows) {
                 return ArgumentError{

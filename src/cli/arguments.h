@@ -75,6 +75,8 @@ struct CommandLine {
     Arguments args;
     // --help or -h: the command's own help once a command was named, else the program's.
     bool help = false;
+    // --version before any command.
+    bool version = false;
 };
 
 struct ArgumentError {

@@ -25,6 +25,8 @@ constexpr const char* kUsageHead =
     "  --no-reconnect\n"
     "                end monitor and record when the receiver is unplugged, instead of waiting\n"
     "                for it to come back (the \"reconnect\" setting)\n"
+    "  --version     print the program's version and quit\n"
+    "  --help        print this help (or a command's, after the command) and quit\n"
     "\n"
     "Commands:\n";
 
@@ -171,6 +173,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const CliCommand* command = FindCliCommand(line.command);
     if (line.help) {
         out << (command ? CommandHelp(*command) : Usage());
+        return kExitOk;
+    }
+    if (line.version) {
+        out << "orbilux-cli " ORBILUX_VERSION "\n";
         return kExitOk;
     }
     if (error) {

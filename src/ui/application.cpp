@@ -11,6 +11,7 @@
 
 #include "link/settings_store.h"
 #include "ui/demo_mode.h"
+#include "ui/first_paint.h"
 #include "ui/main_window.h"
 
 namespace orbilux::ui {
@@ -65,6 +66,7 @@ QString CGPSApp::HelpText() {
         "  --tab NAME             the same as --page NAME\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
         "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n"
+        "  --print-first-paint    print the time of the window's first paint (for benchmarks)\n"
         "  --version              print the version and quit\n"
         "  --help                 print this help and quit\n"
         "Exit status: 0 closed normally, 1 bad arguments or the screenshot could not be saved.\n");
@@ -86,6 +88,8 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
             options.help = true;
         } else if (argument == QLatin1String("--version")) {
             options.version = true;
+        } else if (argument == QLatin1String("--print-first-paint")) {
+            options.printFirstPaint = true;
         } else if ((argument == QLatin1String("--page") || argument == QLatin1String("--tab")) &&
                    hasValue) {
             options.page = arguments[++i];
@@ -146,6 +150,9 @@ int CGPSApp::Run(const AppOptions& options) {
             }
             window.close();
         });
+    }
+    if (options.printFirstPaint) {
+        ReportFirstPaint(window);
     }
     window.show();
     if (options.demo) {

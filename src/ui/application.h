@@ -14,6 +14,8 @@ struct AppOptions {
     int quitAfterSeconds = 0;
     bool help = false;
     bool version = false;
+    // --print-first-paint: say when the window first paints (bench/startup_memory.sh).
+    bool printFirstPaint = false;
 };
 
 // The application: reads the command line, opens the settings, runs the window until it
