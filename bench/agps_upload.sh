@@ -12,30 +12,25 @@
 # Prints the time, the floor and their ratio; exit 0 when every record was acknowledged and the
 # run stayed within the target, 1 otherwise.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 build=${1:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 sim="$build/sim/orbilux-sim"
 cli="$build/src/cli/orbilux-cli"
 server="$here/tests/ftp/ephemeris_server.py"
-for program in "$sim" "$cli"; do
-    [[ -x "$program" ]] || { echo "agps_upload: $program is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/orbilux-agps-bench.XXXXXX")
-sim_pid=""
+bench_require agps_upload "$sim" "$cli"
+bench_workdir agps-bench
+work=$bench_work
 server_pid=""
-cleanup() {
-    for pid in "$sim_pid" "$server_pid"; do
-        if [[ -n "$pid" ]]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    rm -rf "$work"
+stop_server() {
+    if [[ -n "$server_pid" ]]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    bench_cleanup
 }
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$work/config"
+trap stop_server EXIT
 
 # One seed's sky leaves some SVs empty (never sent); each SV takes its record from the first of
 # a few simulated skies that holds one, so all 32 records of every file go out.
@@ -62,10 +57,7 @@ port=$(awk '/^PORT/ {print $2}' "$work/server.out")
 [[ -n "$port" ]] || { echo "agps_upload: the test FTP server did not start" >&2; exit 1; }
 
 link="$work/gps"
-"$sim" --link "$link" --baud 9600 --line-rate-delay --command-reply-delay 0 --no-fix 0 >/dev/null &
-sim_pid=$!
-for _ in $(seq 100); do [[ -e "$link" ]] && break; sleep 0.05; done
-[[ -e "$link" ]] || { echo "agps_upload: the simulator made no link" >&2; exit 1; }
+bench_start_sim "$sim" "$link" --baud 9600 --line-rate-delay --command-reply-delay 0 --no-fix 0
 
 mkdir -p "$work/download"
 printf 'velkora\n' >"$work/password"

@@ -1,46 +1,28 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Times `orbilux-cli firmware` on a 1 MiB image against orbilux-sim at a real 115200 bit/s line
 # (the simulator takes the host's bytes no faster than the line carries them), and sets the time
 # against the line-rate limit: image bytes x 10 bits / 115200 bit/s.
 #
 #   bench/firmware_line_rate.sh [BUILD_DIR]     (default: build; takes about two minutes)
-set -eu
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 build=${1:-build}
 sim="$build/sim/orbilux-sim"
 cli="$build/src/cli/orbilux-cli"
-for program in "$sim" "$cli"; do
-    if [ ! -x "$program" ]; then
-        echo "firmware_line_rate: $program is missing; build orbilux-sim and orbilux-cli first" >&2
-        exit 2
-    fi
-done
+bench_require firmware_line_rate "$sim" "$cli"
 
 bytes=1048576
 rate=115200
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+bench_workdir firmware-line-rate
+work=$bench_work
 
 head -c "$bytes" /dev/urandom > "$work/prom.bin"
-"$sim" --link "$work/gps" --baud "$rate" --line-rate-delay > "$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    [ -e "$work/gps" ] && break
-    sleep 0.2
-done
+bench_start_sim "$sim" "$work/gps" --baud "$rate" --line-rate-delay
 
 start=$(date +%s.%N)
 status=0
-# Its own settings folder, so the run leaves the user's settings alone.
-XDG_CONFIG_HOME="$work/config" "$cli" --port "$work/gps" --baud "$rate" firmware "$work/prom.bin" \
+"$cli" --port "$work/gps" --baud "$rate" firmware "$work/prom.bin" \
     > "$work/cli.log" 2>&1 || status=$?
 end=$(date +%s.%N)
 

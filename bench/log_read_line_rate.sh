@@ -1,47 +1,30 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Times `orbilux-cli log read` of a 512 KiB log from orbilux-sim at a real 115200 bit/s line (the
 # simulator sends no faster than the line carries bytes), sets the transfer against the line time
 # (frame bytes x 10 / 115200 s) and checks that the saved file holds the log byte for byte.
 #
 #   bench/log_read_line_rate.sh [BUILD_DIR]     (default: build; takes about a minute)
-set -eu
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 build=${1:-build}
 sim="$build/sim/orbilux-sim"
 cli="$build/src/cli/orbilux-cli"
-for program in "$sim" "$cli"; do
-    if [ ! -x "$program" ]; then
-        echo "log_read_line_rate: $program is missing; build orbilux-sim and orbilux-cli first" >&2
-        exit 2
-    fi
-done
+bench_require log_read_line_rate "$sim" "$cli"
 
 bytes=524288
 frame=4096
 rate=115200
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+bench_workdir log-read-line-rate
+work=$bench_work
 
 head -c "$bytes" /dev/urandom > "$work/served.log"
-"$sim" --link "$work/gps" --baud "$rate" --line-rate-delay --log-file "$work/served.log" \
-    --log-frame-bytes "$frame" > "$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    [ -e "$work/gps" ] && break
-    sleep 0.2
-done
+bench_start_sim "$sim" "$work/gps" --baud "$rate" --line-rate-delay --log-file "$work/served.log" \
+    --log-frame-bytes "$frame"
 
 start=$(date +%s.%N)
 status=0
-XDG_CONFIG_HOME="$work/config" "$cli" --port "$work/gps" --baud "$rate" log read "$work/read.log" \
+"$cli" --port "$work/gps" --baud "$rate" log read "$work/read.log" \
     > "$work/cli.log" 2>&1 || status=$?
 end=$(date +%s.%N)
 

@@ -10,6 +10,7 @@
 #
 # Exit 0 when no byte was lost, 1 otherwise.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 
 seconds=600
 build=build
@@ -22,21 +23,9 @@ while [[ $# -gt 0 ]]; do
 done
 sim="$build/sim/orbilux-sim"
 cli="$build/src/cli/orbilux-cli"
-for program in "$sim" "$cli"; do
-    [[ -x "$program" ]] || { echo "record_soak: $program is not built" >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/orbilux-record-soak.XXXXXX")
-sim_pid=""
-cleanup() {
-    if [[ -n "$sim_pid" ]]; then
-        kill -INT "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export XDG_CONFIG_HOME="$work/config"
+bench_require record_soak "$sim" "$cli"
+bench_workdir record-soak
+work=$bench_work
 
 phase_seconds=$((seconds / 2))
 [[ $phase_seconds -ge 1 ]] || phase_seconds=1
@@ -45,11 +34,8 @@ status=0
 run_phase() {
     local name=$1 period=$2 epoch=$3
     local link="$work/gps-$name" sent="$work/sent-$name.bin" recorded="$work/recorded-$name.txt"
-    "$sim" --link "$link" --baud 115200 --line-rate-delay --no-fix 0 --period "$period" \
-        --epoch-bytes "$epoch" --transcript "$sent" >/dev/null &
-    sim_pid=$!
-    for _ in $(seq 100); do [[ -e "$link" ]] && break; sleep 0.05; done
-    [[ -e "$link" ]] || { echo "record_soak: the simulator made no link" >&2; exit 1; }
+    bench_start_sim "$sim" "$link" --baud 115200 --line-rate-delay --no-fix 0 --period "$period" \
+        --epoch-bytes "$epoch" --transcript "$sent"
 
     # `times` in the subshell gives its children's CPU time: orbilux-cli's, reader included.
     local cpu
@@ -58,9 +44,7 @@ run_phase() {
             >"$work/cli-$name.out" 2>"$work/cli-$name.err" || echo "exit $?" >>"$work/cli-$name.err"
         times
     ) | tail -1)
-    kill -INT "$sim_pid"
-    wait "$sim_pid" || true
-    sim_pid=""
+    bench_stop_sim
     if [[ -s "$work/cli-$name.err" ]]; then
         echo "$name: orbilux-cli said:" >&2
         cat "$work/cli-$name.err" >&2
