@@ -8,6 +8,7 @@
 #include "ephemeris/ephemeris_transfer.h"
 #include "link/link_controller.h"
 #include "protocol/message_ids.h"
+#include "support/file_text.h"
 
 namespace orbilux::cli {
 namespace {
@@ -25,15 +26,6 @@ protected:
         std::filesystem::create_directories(m_dir);
     }
     std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-    static Bytes Contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void Write(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
     Bytes Store(size_t count = 32) const {
         Bytes bytes;
         const auto store = sim.Ephemeris();
@@ -66,7 +58,7 @@ TEST_F(EphemerisCommandTest, GetWritesAllOrOneSv) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "Retrieve Ephemeris Successful...\n"));
     EXPECT_TRUE(Has(run.out, "Records: 32\n"));
-    EXPECT_EQ(Contents(all), Store());
+    EXPECT_EQ(FileBytes(all), Store());
     EXPECT_EQ(sim.LineRate(), 9600);
 
     const auto one = Path("sv7.log");
@@ -74,7 +66,7 @@ TEST_F(EphemerisCommandTest, GetWritesAllOrOneSv) {
     EXPECT_EQ(seven.status, 0) << seven.err;
     EXPECT_TRUE(Has(seven.out, "Records: 1\n"));
     const Bytes seventh = Store(7);
-    EXPECT_EQ(Contents(one), Bytes(seventh.begin() + 6 * 86, seventh.end()));
+    EXPECT_EQ(FileBytes(one), Bytes(seventh.begin() + 6 * 86, seventh.end()));
 }
 
 TEST_F(EphemerisCommandTest, GetExitsByHowTheReceiverAnswered) {
@@ -98,11 +90,11 @@ TEST_F(EphemerisCommandTest, GetExitsByHowTheReceiverAnswered) {
         sim.SetReply(MsgGetEphemeris, c.reply);
         const auto path = Path("eph.log");
         const Bytes before(86, 0x5A);
-        Write(path, before);
+        WriteFileBytes(path, before);
         const CliRun run = Cli(At("9600", {"ephemeris", "get", path}));
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(Has(run.out, c.out)) << run.out;
-        EXPECT_EQ(Contents(path), c.fileSize == 0 ? before : Store(c.fileSize / 86));
+        EXPECT_EQ(FileBytes(path), c.fileSize == 0 ? before : Store(c.fileSize / 86));
         if (c.reply == sim::SimReceiver::Reply::Silent) {
             EXPECT_TRUE(Has(run.err, kTimeoutMessage)) << run.err;
         }
@@ -112,7 +104,7 @@ TEST_F(EphemerisCommandTest, GetExitsByHowTheReceiverAnswered) {
 
 TEST_F(EphemerisCommandTest, SetCountsWhatWasSentAndAcknowledged) {
     const auto path = Path("eph.log");
-    Write(path, Store());
+    WriteFileBytes(path, Store());
     int full = 0;
     std::vector<int> fullSvs;
     for (const auto& record : sim.Ephemeris()) {
@@ -154,7 +146,7 @@ TEST_F(EphemerisCommandTest, SetCountsWhatWasSentAndAcknowledged) {
 }
 
 TEST_F(EphemerisCommandTest, RefusedInputSendsNothing) {
-    Write(Path("short.log"), Bytes(87, 1));
+    WriteFileBytes(Path("short.log"), Bytes(87, 1));
     const struct {
         const char* name;
         std::vector<std::string> command;

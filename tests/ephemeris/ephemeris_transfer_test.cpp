@@ -13,6 +13,7 @@
 #include "link/baud_rates.h"
 #include "protocol/message_ids.h"
 #include "sim/ephemeris_store.h"
+#include "support/file_text.h"
 #include "support/sim_link_fixture.h"
 
 namespace orbilux::test {
@@ -53,15 +54,6 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-    static Bytes Contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    static void Write(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
 
     // The command from start to end, as the window or the command line runs it.
     GetEphemerisResult Get(uint8_t selector, const std::string& path, OpenWaitWindow open = {}) {
@@ -109,7 +101,7 @@ TEST_F(EphemerisTransferTest, AllSvsFillTheFileInOrder) {
     const GetEphemerisResult result = Get(0, path);
     EXPECT_EQ(result.end, EphemerisEnd::Done);
     EXPECT_EQ(result.records, 32);
-    EXPECT_EQ(Contents(path), StoreBytes(sim.Ephemeris()));
+    EXPECT_EQ(FileBytes(path), StoreBytes(sim.Ephemeris()));
     std::vector<std::string> expected{kGetEphemerisWaitText};
     for (int i = 1; i <= 32; ++i) {
         expected.push_back(RetrieveSatelliteText(i));
@@ -130,7 +122,7 @@ TEST_F(EphemerisTransferTest, OneSvGivesOneRecord) {
     const GetEphemerisResult result = Get(7, path);
     EXPECT_EQ(result.end, EphemerisEnd::Done);
     const auto store = sim.Ephemeris();
-    EXPECT_EQ(Contents(path), Bytes(store[6].bytes.begin(), store[6].bytes.end()));
+    EXPECT_EQ(FileBytes(path), Bytes(store[6].bytes.begin(), store[6].bytes.end()));
     for (const auto& text : WaitTexts()) {
         EXPECT_EQ(text.find("Retrieve Satellite ID"), std::string::npos) << text;
     }
@@ -153,10 +145,10 @@ TEST_F(EphemerisTransferTest, SpoiltTransfersKeepTheRightRecords) {
         SCOPED_TRACE(c.name);
         Start(c.faults);
         const auto path = Path("eph.log");
-        Write(path, {1, 2, 3});
+        WriteFileBytes(path, {1, 2, 3});
         const GetEphemerisResult result = Get(0, path);
         EXPECT_EQ(result.end, c.end);
-        EXPECT_EQ(Contents(path), StoreBytes(sim.Ephemeris(), c.records));
+        EXPECT_EQ(FileBytes(path), StoreBytes(sim.Ephemeris(), c.records));
         if (c.end == EphemerisEnd::Incomplete) {
             EXPECT_EQ(WaitTexts().back(), kGetEphemerisFailedText);
             EXPECT_EQ(Ui().Rows(LogList::Binary), std::vector<std::string>{kGetEphemerisFailedRow});
@@ -182,11 +174,11 @@ TEST_F(EphemerisTransferTest, RefusedOrUnansweredRequestLeavesTheFile) {
         sim.SetReply(MsgGetEphemeris, c.reply);
         const auto path = Path("eph.log");
         const Bytes before(2752, 0x42);
-        Write(path, before);
+        WriteFileBytes(path, before);
         const GetEphemerisResult result = Get(0, path);
         EXPECT_EQ(result.end, c.end);
         EXPECT_EQ(result.records, 0);
-        EXPECT_EQ(Contents(path), before);
+        EXPECT_EQ(FileBytes(path), before);
         EXPECT_EQ(Ui().Messages().size(), c.timeoutShown ? 1u : 0u);
         ExpectLiveAtSavedRate();
     }
@@ -195,7 +187,7 @@ TEST_F(EphemerisTransferTest, RefusedOrUnansweredRequestLeavesTheFile) {
 TEST_F(EphemerisTransferTest, CancelInTheWaitWindowEndsTheReadAndRestoresTheRate) {
     const auto path = Path("eph.log");
     const Bytes before(86, 0x33);
-    Write(path, before);
+    WriteFileBytes(path, before);
     std::shared_ptr<CommandWindowSignals> window;
     // The user presses Cancel as soon as the window is up (one SV: the receiver has finished
     // sending by the time the rate goes back).
@@ -206,7 +198,7 @@ TEST_F(EphemerisTransferTest, CancelInTheWaitWindowEndsTheReadAndRestoresTheRate
     EXPECT_EQ(result.end, EphemerisEnd::Cancelled);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Finished());
-    EXPECT_EQ(Contents(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(WaitTexts().back(), kGetEphemerisWaitText) << "no failure texts after a Cancel";
     ExpectLiveAtSavedRate();
 }
@@ -236,7 +228,7 @@ TEST_F(EphemerisTransferTest, SetSendsOnlyFullRecordsAndGoesOnPastFailures) {
     // Set, then get: the receiver hands back what it was given.
     const auto path = Path("back.log");
     ASSERT_EQ(Get(0, path).end, EphemerisEnd::Done);
-    const Bytes back = Contents(path);
+    const Bytes back = FileBytes(path);
     for (const auto& record : records) {
         if (!record.IsEmpty()) {
             const size_t at = (record.SvNumber() - 1u) * 86u;
@@ -280,7 +272,7 @@ protected:
     }
     std::string StoreFile() {
         const auto path = Path("Ephemeris01.log");
-        Write(path, StoreBytes(sim.Ephemeris()));
+        WriteFileBytes(path, StoreBytes(sim.Ephemeris()));
         return path;
     }
     std::vector<EphemerisRecord> FullRecords() {
@@ -338,7 +330,7 @@ TEST_F(PredictedUploadTest, RefusedFilesSendNothing) {
         const auto path = Path("Ephemeris09.log");
         std::filesystem::remove(path);
         if (c.exists) {
-            Write(path, Bytes(c.size, 9));
+            WriteFileBytes(path, Bytes(c.size, 9));
         }
         EXPECT_EQ(Upload(path), EphemerisEnd::FileError);
         EXPECT_TRUE(FramesWithId(MsgSetPredictedEphemeris).empty());
