@@ -1,6 +1,9 @@
 #include "link/link_controller.h"
 
+#include <pthread.h>
+
 #include <cstdio>
+#include <ctime>
 
 #include "link/clock.h"
 #include "link/frame.h"
@@ -10,6 +13,14 @@
 namespace orbilux {
 
 namespace {
+
+double ThreadCpuSeconds(clockid_t clock) {
+    timespec used{};
+    if (::clock_gettime(clock, &used) != 0) {
+        return 0;
+    }
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
 
 // Message 0x09 with body 01: "send NMEA". Its ACK (or NACK) proves a receiver is listening.
 const std::vector<uint8_t> kProbeFrame = BuildFrame({0x09, 0x01});
@@ -165,7 +176,29 @@ void LinkController::StartReader() {
         m_readerThread.join();
     }
     m_readerRunning = true;
-    m_readerThread = std::thread([this] { ReaderLoop(); });
+    {
+        std::lock_guard cpuLock(m_readerCpuLock);
+        m_readerCpuBanked = false;
+    }
+    m_readerThread = std::thread([this] {
+        ReaderLoop();
+        // The thread's clock vanishes with it, so it leaves its total behind.
+        std::lock_guard cpuLock(m_readerCpuLock);
+        m_endedReadersCpu += ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        m_readerCpuBanked = true;
+    });
+}
+
+double LinkController::ReaderCpuSeconds() {
+    std::lock_guard lock(m_threadLock);
+    std::lock_guard cpuLock(m_readerCpuLock);
+    double total = m_endedReadersCpu;
+    clockid_t clock{};
+    if (m_readerThread.joinable() && !m_readerCpuBanked &&
+        ::pthread_getcpuclockid(m_readerThread.native_handle(), &clock) == 0) {
+        total += ThreadCpuSeconds(clock);
+    }
+    return total;
 }
 
 void LinkController::StopReader() {

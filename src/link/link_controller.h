@@ -122,6 +122,8 @@ public:
     // The one-second timer; `viewPageActive` says whether the View page is showing.
     void OnTimer(bool viewPageActive);
     bool TimerRunning() const { return m_timerRunning; }
+    // CPU time the reader threads of this link have used, the running one included, in seconds.
+    double ReaderCpuSeconds();
 
     // --- exchange primitives (worker threads, reader stopped) ---
     // The one way bytes go to the receiver: nothing once the link halted; returns bytes written.
@@ -250,6 +252,10 @@ private:
     // Held for each write, so that once RequestStop returns no write is under way.
     std::mutex m_writeLock;
     std::thread m_readerThread;
+    // CPU seconds of the reader threads that ended; the running one adds its own when it ends.
+    std::mutex m_readerCpuLock;
+    double m_endedReadersCpu = 0;
+    bool m_readerCpuBanked = false;
     std::thread m_worker;
     std::function<void()> m_onConnect;
 };
