@@ -79,7 +79,7 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     }
     m_disconnectReported = false;
     StartReader();
-    m_readerMode = ModeNmea;
+    SetReaderMode(ModeNmea);
     m_outputMode = ModeNmea;
     m_linkClosed = false;
     if (m_nmeaSink) {
@@ -118,7 +118,7 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     }
     m_disconnectReported = false;
     StartReader();
-    m_readerMode = ModeNmea;
+    SetReaderMode(ModeNmea);
     m_linkClosed = false;
     m_portNumber = portNumber;
     m_baudIndex = baudIndex;
@@ -205,7 +205,33 @@ void LinkController::StopReader() {
     m_dataReceived = false;
     m_readerRunning = false;
     m_timerRunning = false;
+    // The reader's read or pause ends at once instead of waiting out its silence.
+    {
+        std::lock_guard lock(m_portSwapLock);
+        if (m_pPort) {
+            m_pPort->CancelRead();
+        }
+    }
     JoinReader();
+    // A reader that stopped between two reads left the request for the command's first read.
+    std::lock_guard lock(m_portSwapLock);
+    if (m_pPort) {
+        m_pPort->ClearCancel();
+    }
+}
+
+void LinkController::SetReaderMode(ReaderMode mode) {
+    m_readerMode = mode;
+    if (m_readerRunning) {
+        WakeReader();
+    }
+}
+
+void LinkController::WakeReader() {
+    std::lock_guard lock(m_portSwapLock);
+    if (m_pPort) {
+        m_pPort->Wake();
+    }
 }
 
 void LinkController::JoinReader() {
@@ -272,7 +298,7 @@ bool LinkController::BeginCommand() {
 void LinkController::RestoreReaderMode() {
     const ReaderMode mode = m_outputMode;
     if (mode == ModeIdle || mode == ModeBinary || mode == ModeNmea) {
-        m_readerMode = mode;
+        SetReaderMode(mode);
     }
 }
 
