@@ -120,6 +120,7 @@ void CSerialPort::CancelRead() {
 }
 
 void CSerialPort::Wake() {
+    m_wakeRequest = true;
     SignalEventFd(m_wakeFd);
 }
 
@@ -157,6 +158,7 @@ void CSerialPort::WaitForWake(uint32_t realMs, bool untilInput) {
         }
         if (fds[0].revents & POLLIN) {
             DrainWake();
+            m_wakeRequest = false;  // taken up here: the reads that follow need not end for it
             return;
         }
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -369,6 +371,10 @@ int CSerialPort::MarkDisconnected() {
 }
 
 int CSerialPort::ReadBytes(uint8_t* buffer, int count, bool purgeOverrun) {
+    return ReadBytesWoken(buffer, count, purgeOverrun, true);
+}
+
+int CSerialPort::ReadBytesWoken(uint8_t* buffer, int count, bool purgeOverrun, bool wakeEnds) {
     if (!m_open || m_fd < 0) {
         return 0;
     }
@@ -396,7 +402,7 @@ int CSerialPort::ReadBytes(uint8_t* buffer, int count, bool purgeOverrun) {
     for (;;) {
         if (m_head == m_end) {
             // The overrun check of a refill looks at what the driver hands over.
-            const int filled = Fill(silenceLeftUs, purgeOverrun);
+            const int filled = Fill(silenceLeftUs, purgeOverrun, wakeEnds && total == 0);
             if (filled <= 0) {
                 return filled;
             }
@@ -412,7 +418,7 @@ int CSerialPort::ReadBytes(uint8_t* buffer, int count, bool purgeOverrun) {
     }
 }
 
-int CSerialPort::Fill(int64_t& silenceLeftUs, bool purgeOverrun) {
+int CSerialPort::Fill(int64_t& silenceLeftUs, bool purgeOverrun, bool wakeEnds) {
     bool hungUp = false;
     for (;;) {
         const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
@@ -440,7 +446,7 @@ int CSerialPort::Fill(int64_t& silenceLeftUs, bool purgeOverrun) {
         if (g_abortTransfer) {
             return 0;
         }
-        if (m_cancelRequest.exchange(false)) {
+        if (m_cancelRequest.exchange(false) || (wakeEnds && m_wakeRequest.exchange(false))) {
             return 0;
         }
         if (silenceLeftUs <= 0) {
@@ -463,20 +469,20 @@ int CSerialPort::Fill(int64_t& silenceLeftUs, bool purgeOverrun) {
             // The next read tells whether bytes are still there to take before the hang-up.
             hungUp = true;
         }
-        if (m_cancelRequest.exchange(false)) {
+        if (m_cancelRequest.exchange(false) || (wakeEnds && m_wakeRequest.exchange(false))) {
             return 0;
         }
     }
 }
 
-int CSerialPort::ReadOne(uint8_t* byte) {
+int CSerialPort::ReadOne(uint8_t* byte, bool lineStarted) {
     if (m_head < m_end && m_open.load(std::memory_order_relaxed) &&
         !m_disconnected.load(std::memory_order_relaxed)) {
         *byte = m_buffer[m_head++];
         m_buffered.store(m_end - m_head, std::memory_order_release);
         return 1;
     }
-    return ReadBytes(byte, 1);
+    return ReadBytesWoken(byte, 1, true, !lineStarted);
 }
 
 int CSerialPort::ReadLine(uint8_t* buffer, int maximum) {
@@ -485,7 +491,7 @@ int CSerialPort::ReadLine(uint8_t* buffer, int maximum) {
         return 0;
     }
     while (!g_abortTransfer) {
-        if (ReadOne(buffer + count) <= 0) {
+        if (ReadOne(buffer + count, count > 0) <= 0) {
             break;
         }
         if (buffer[count] == '\n' && count > 0 && buffer[count - 1] == '\r') {
@@ -504,7 +510,7 @@ int CSerialPort::ReadString(uint8_t* buffer, int maximum) {
         return 0;
     }
     for (;;) {
-        if (ReadOne(buffer + count) <= 0 || buffer[count] == 0) {
+        if (ReadOne(buffer + count, count > 0) <= 0 || buffer[count] == 0) {
             break;
         }
         if (++count >= maximum) {
@@ -520,7 +526,7 @@ int CSerialPort::ReadEphemerisReply(uint8_t* buffer, int maximum) {
         return 0;
     }
     for (;;) {
-        if (ReadOne(buffer + count) <= 0) {
+        if (ReadOne(buffer + count, count > 0) <= 0) {
             break;
         }
         const int stored = count + 1;

@@ -64,10 +64,15 @@ public:
     int SetBaudRate(uint8_t baudIndex);
     // A read in progress (or the next one) returns 0 at once.
     void CancelRead();
-    // Forgets a cancel request that no read took up (the reader stopped before its next read).
-    void ClearCancel() { m_cancelRequest = false; }
+    // Forgets a cancel or wake request that no read took up (the reader stopped before its next
+    // read).
+    void ClearCancel() {
+        m_cancelRequest = false;
+        m_wakeRequest = false;
+    }
     // Ends a wait in progress (a read's or WaitForWake's) so that its thread looks at its flags
-    // again; a read goes on waiting unless it was cancelled. Safe from any thread.
+    // again: a read that has taken no byte yet (of its line, for the line reads) returns 0, one in
+    // the middle of a line goes on. Safe from any thread.
     void Wake();
     // Blocks until Wake or CancelRead, until `realMs` real milliseconds passed, or with
     // `untilInput` until input is queued. The reader's pauses and idle mode wait here.
@@ -103,17 +108,20 @@ private:
     // Records the hang-up and pauses one poll; returns the read's 0.
     int MarkDisconnected();
     // One byte as ReadBytes(byte, 1) would give it, straight from the buffer while it holds any.
-    int ReadOne(uint8_t* byte);
+    // `lineStarted`: a wake-up does not end the wait, it would cut the line.
+    int ReadOne(uint8_t* byte, bool lineStarted);
+    int ReadBytesWoken(uint8_t* buffer, int count, bool purgeOverrun, bool wakeEnds);
     // Refills the empty buffer from the driver, waiting in poll() while nothing is queued: the
     // count now buffered, 0 (cancel, abort, overrun purge, hang-up) or -1 (the silence budget,
     // in microseconds and shared by one read call, ran out).
-    int Fill(int64_t& silenceLeftUs, bool purgeOverrun);
+    int Fill(int64_t& silenceLeftUs, bool purgeOverrun, bool wakeEnds);
     void EmptyBuffer();
     void DrainWake();
 
     static constexpr int kReceiveBufferSize = 4096;
 
     std::atomic<bool> m_cancelRequest{false};
+    std::atomic<bool> m_wakeRequest{false};
     // An eventfd that Wake and CancelRead make readable; it lives as long as the object.
     int m_wakeFd = -1;
     // Used by the one thread that reads; m_buffered mirrors m_end - m_head for QueuedBytes.

@@ -152,7 +152,7 @@ TEST_F(ReceiveBufferTest, ALineContinuesAcrossReadsOfTheDriver) {
 }
 
 // A single-byte read blocked on an empty queue: 0 means it was ended, -1 that it waited out its
-// silence, 1 that it went on waiting and took the byte that came.
+// silence.
 TEST_F(ReceiveBufferTest, WhatEndsAReadBlockedOnAnEmptyQueue) {
     struct Case {
         const char* name;
@@ -164,13 +164,8 @@ TEST_F(ReceiveBufferTest, WhatEndsAReadBlockedOnAnEmptyQueue) {
         {"CancelRead", [](ReceiveBufferTest& t) { t.port.CancelRead(); }, 0, false},
         {"the transfer abort", [](ReceiveBufferTest&) { g_abortTransfer = true; }, 0, false},
         {"the device going away", [](ReceiveBufferTest& t) { t.pty.Close(); }, 0, true},
-        {"a wake-up alone, then a byte",
-         [](ReceiveBufferTest& t) {
-             t.port.Wake();
-             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-             t.pty.Write("Z");
-         },
-         1, false},
+        {"a wake-up (the reader's mode changed)", [](ReceiveBufferTest& t) { t.port.Wake(); }, 0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,10 +188,26 @@ TEST_F(ReceiveBufferTest, WhatEndsAReadBlockedOnAnEmptyQueue) {
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(port.IsDisconnected(), c.disconnected);
     }
-    // The cancel was taken by the read it ended: the next read waits out its silence.
+    // The requests were taken by the reads they ended: the next read waits out its silence.
     g_abortTransfer = false;
     uint8_t byte = 0;
     EXPECT_EQ(port.ReadBytes(&byte, 1), -1);
+}
+
+// A wake-up lets a reader that waits for its next line look at its mode; a line already begun is
+// read to its end, not cut.
+TEST_F(ReceiveBufferTest, AWakeUpInsideALineDoesNotCutIt) {
+    ASSERT_TRUE(pty.Write("$GPGGA,"));
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        port.Wake();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        pty.Write("1*00\r\n");
+    });
+    uint8_t buffer[64] = {};
+    const int count = port.ReadLine(buffer, 64);
+    other.join();
+    EXPECT_EQ(Text(buffer, count), "$GPGGA,1*00\r");
 }
 
 }  // namespace
