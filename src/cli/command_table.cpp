@@ -93,10 +93,12 @@ const std::vector<CliCommand>& CliCommands() {
             .name = "monitor",
             .help = "print every NMEA line (or, with --status, the live status once a second; "
                     "with --binary, each navigation message of binary output, --hex with its "
-                    "frame) until Ctrl-C or N seconds",
+                    "frame; with --frames, every line and frame as the Console page's rows: ms "
+                    "since connect, < or >, kind, text) until Ctrl-C or N seconds",
             .arguments = {.options = {{.name = "--status"},
                                       {.name = "--binary"},
                                       {.name = "--hex"},
+                                      {.name = "--frames"},
                                       {.name = "--seconds", .value = "N"}}},
             .run = RunMonitor,
         },

@@ -122,6 +122,8 @@ LogReadEnd TransferLog(LinkController& link, std::FILE* file, const std::string&
             link.Pause(kLogReadPollMs);
         }
         while (frames.NextFrame(frame)) {
+            link.ReportTraffic(TrafficDirection::FromReceiver, frame.data(),
+                               static_cast<int>(frame.size()));
             if (!acknowledged) {
                 if (IsAnswerTo(frame, kNackId, MsgLogRead)) {
                     return LogReadEnd::Refused;

@@ -45,6 +45,9 @@ int LinkController::WriteBytes(const uint8_t* data, int length) {
         }
         written += m_pPort->Write(data + offset, std::min(kWriteStopPiece, length - offset));
     }
+    if (written > 0) {
+        ReportTraffic(TrafficDirection::ToReceiver, data, written);
+    }
     return written;
 }
 
@@ -121,6 +124,9 @@ WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
         // An answer that comes after the stop is not taken.
         if (Halted()) {
             return WaitEnd::Halted;
+        }
+        if (count > 0) {
+            ReportTraffic(TrafficDirection::FromReceiver, wait.buffer, count);
         }
         const ReplyVerdict verdict = wait.decide(wait.buffer, count);
         if (verdict == ReplyVerdict::Done) {

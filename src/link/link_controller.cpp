@@ -63,6 +63,7 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     m_receiverGone = false;
     m_connectRow = m_binaryRow = m_thirdRow = 0;
     m_dataReceived = false;
+    m_connectedAtMs = GetClock().NowMs();
     if (!m_pPort->Open(m_portNumber, m_baudIndex)) {
         char text[64];
         std::snprintf(text, sizeof text, "Failed to open port %d!", m_portNumber);
@@ -88,6 +89,10 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     return true;
 }
 
+uint32_t LinkController::ElapsedSinceConnectMs() const {
+    return ElapsedMs(m_connectedAtMs);
+}
+
 bool LinkController::OpenCandidate(int portNumber, int baudIndex) {
     if (m_readerRunning || m_commandRunning) {
         Disconnect();
@@ -97,6 +102,7 @@ bool LinkController::OpenCandidate(int portNumber, int baudIndex) {
     m_frameReader.Clear();
     m_stopRequested = false;
     m_receiverGone = false;
+    m_connectedAtMs = GetClock().NowMs();
     return m_pPort->Open(portNumber, baudIndex) == 1;
 }
 

@@ -16,6 +16,7 @@
 #include "link/reply_wait.h"
 #include "link/serial_port.h"
 #include "link/settings_store.h"
+#include "link/traffic_observer.h"
 #include "link/user_interface.h"
 
 namespace orbilux {
@@ -57,6 +58,9 @@ public:
     void SetNmeaSink(INmeaSink* sink) { m_nmeaSink = sink; }
     void SetBinarySink(IBinarySink* sink) { m_binarySink = sink; }
     INmeaSink* NmeaSink() const { return m_nmeaSink; }
+    // Every line and frame that passes the link goes to `observer` too (nullptr: to nobody). It
+    // may be set at any time; it must stay alive until the link is disconnected.
+    void SetTrafficObserver(ITrafficObserver* observer) { m_trafficObserver = observer; }
     IUserInterface& Ui() { return m_ui; }
 
     // --- settings ---
@@ -156,6 +160,18 @@ public:
     // counted and the LF behind them; NMEA between them is skipped.
     bool ReadReply(const std::function<bool(const uint8_t* frame, int count)>& decoder);
 
+    // Tells the traffic observer, if one is set, about bytes that passed the link: the exchange
+    // primitives and the reader call it; so does a reader of its own (the log transfer). With no
+    // observer it costs a load and a branch.
+    void ReportTraffic(TrafficDirection direction, const uint8_t* data, int count) {
+        if (ITrafficObserver* observer = m_trafficObserver.load(std::memory_order_acquire))
+            [[unlikely]] {
+            observer->OnTraffic(ElapsedSinceConnectMs(), direction, data, count);
+        }
+    }
+    // Link clock milliseconds since the port was opened.
+    uint32_t ElapsedSinceConnectMs() const;
+
     // --- state shared with other parts ---
     CSerialPort* Port() { return m_pPort.get(); }
     ReaderMode readerMode() const { return m_readerMode; }
@@ -216,6 +232,9 @@ private:
     ISettingsStore& m_settings;
     INmeaSink* m_nmeaSink = nullptr;
     IBinarySink* m_binarySink = nullptr;
+    std::atomic<ITrafficObserver*> m_trafficObserver{nullptr};
+    // The link clock's time when the port was opened (the traffic rows count from it).
+    std::atomic<uint32_t> m_connectedAtMs{0};
 
     std::unique_ptr<CSerialPort> m_pPort;
     int m_portNumber = 1;

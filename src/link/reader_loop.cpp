@@ -70,6 +70,9 @@ void LinkController::ReaderLoop() {
         const ReaderMode mode = m_readerMode;
         if (mode == ModeBinary) {
             count = ReadPortFrame(m_lineBuffer.data(), kLineBufferSize);
+            if (count > 0) {
+                ReportTraffic(TrafficDirection::FromReceiver, m_lineBuffer.data(), count);
+            }
             if (m_binarySink && count > 0) {
                 m_binarySink->OnBinaryFrame(m_lineBuffer.data(), count);
             }
@@ -89,6 +92,7 @@ void LinkController::ReaderLoop() {
                 continue;
             }
             m_dataReceived = true;
+            ReportTraffic(TrafficDirection::FromReceiver, m_lineBuffer.data(), count);
             const bool parsed = m_nmeaSink ? m_nmeaSink->Parse(m_lineBuffer.data(), count) : true;
             if (!parsed && m_readerRunning) {
                 ReopenPort();

@@ -42,4 +42,7 @@ enum MessageId : uint8_t {
     MsgRegister = 0xC0,
 };
 
+// The enumerator's name of `id` ("MsgSystemRestart"); nullptr for an id not listed above.
+const char* MessageName(uint8_t id);
+
 }  // namespace orbilux

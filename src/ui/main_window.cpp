@@ -13,6 +13,7 @@
 #include "ui/binary_output_page.h"
 #include "ui/binary_page.h"
 #include "ui/connect_page.h"
+#include "ui/console_page.h"
 #include "ui/convert_kml_page.h"
 #include "ui/datalog_commands.h"
 #include "ui/download_page.h"
@@ -44,7 +45,11 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_status(&m_ui), m_link(m_ui, settings) {
+    : QDialog(parent),
+      m_settings(settings),
+      m_status(&m_ui),
+      m_console(ConsoleRowsSetting(settings)),
+      m_link(m_ui, settings) {
     setWindowTitle(QLatin1String(kWindowCaption));
     setWindowIcon(ApplicationIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -56,6 +61,7 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
     m_link.SetNmeaSink(&m_scatterFeed);
+    m_link.SetTrafficObserver(&m_console);
     // A new connection starts a new scatter.
     m_link.SetOnConnect([this] { m_scatterPoints.Reset(); });
     m_recording = std::make_unique<RecordingCommands>(m_ui, this);
@@ -124,6 +130,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_pages->Add(PageId::ConvertToKml, m_convertKmlPage, QStringLiteral("Convert to KML"));
     m_scatterPage = new CScatter(m_scatterPoints, m_ui, m_sheet);
     m_pages->Add(PageId::Scatter, m_scatterPage, QStringLiteral("Scatter"));
+    m_consolePage = new CConsole(m_console, m_ui, m_sheet);
+    m_pages->Add(PageId::Console, m_consolePage, QStringLiteral("Console"));
     m_sheet->setCurrentWidget(m_view);
 
     auto* layout = new QVBoxLayout(this);

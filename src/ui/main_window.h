@@ -8,6 +8,7 @@
 #include "link/settings_store.h"
 #include "nmea/live_status.h"
 #include "protocol/binary_output_decoder.h"
+#include "tools/console_rows.h"
 #include "tools/scatter.h"
 #include "tools/scatter_feed.h"
 #include "ui/qt_user_interface.h"
@@ -20,6 +21,7 @@ namespace orbilux::ui {
 class CBinary;
 class CConnect;
 class CBinaryOutput;
+class CConsole;
 class CDownload;
 class CGPSView;
 class CMessage;
@@ -67,6 +69,8 @@ public:
     RecordingCommands& Recording() { return *m_recording; }
     CScatter& ScatterPage() { return *m_scatterPage; }
     ScatterPoints& Scatter() { return m_scatterPoints; }
+    CConsole& ConsolePage() { return *m_consolePage; }
+    ConsoleStore& Console() { return m_console; }
 
     void done(int result) override;
 
@@ -92,6 +96,8 @@ private:
     // The scatter's fixes, fed by every line the reader hands the live status.
     ScatterPoints m_scatterPoints;
     ScatterFeed m_scatterFeed{m_status, m_scatterPoints};
+    // Every line and frame of the link, for the Console page; it outlives the link's threads.
+    ConsoleStore m_console;
     LinkController m_link;
     // Binary output frames from the link's reader; the Binary Output page shows its records.
     BinaryOutputDecoder m_binaryOutput{m_link};
@@ -108,6 +114,7 @@ private:
     CTool* m_toolPage = nullptr;
     CNMEATOKML* m_convertKmlPage = nullptr;
     CScatter* m_scatterPage = nullptr;
+    CConsole* m_consolePage = nullptr;
     FirmwareCommands* m_firmware = nullptr;
     EphemerisCommands* m_ephemeris = nullptr;
     DataLogCommands* m_dataLog = nullptr;

@@ -19,7 +19,8 @@ enum class PageId {
     Register,
     Scatter,
     Tool,
-    ConvertToKml
+    ConvertToKml,
+    Console
 };
 
 // Keeps the sheet in that order whichever pages exist, so a page added later still lands in its
