@@ -53,8 +53,9 @@ void Keep(ReceiverState& state, bool inFlash, Change change) {
     }
 }
 
-void Restart(const Payload&, ReceiverState& state) {
+void Restart(const Payload& request, ReceiverState& state) {
     RestartSearch(state);
+    state.searchStartMode = request[1];
 }
 
 void FactoryDefaults(const Payload&, ReceiverState& state) {
@@ -268,6 +269,7 @@ void RestartSearch(ReceiverState& state) {
 void PowerUp(ReceiverState& state) {
     state.settings = state.flash;
     RestartSearch(state);
+    state.searchStartMode = 0;
 }
 
 AfterAck AfterAckOf(const RequestRow& row, const Payload& request) {

@@ -70,7 +70,9 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--position" || option == "--noise" || option == "--fix-quality" ||
             option == "--write-ephemeris" || option == "--ephemeris-records" ||
             option == "--ephemeris-broken" || option == "--ephemeris-bad-length" ||
-            option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv";
+            option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv" ||
+            option == "--ttff-hot" || option == "--ttff-warm" || option == "--ttff-cold" ||
+            option == "--ttff-jitter";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -123,6 +125,24 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--noise must be 0 to 10000 metres";
             } else {
                 line.options.track.noiseM = metres;
+            }
+            continue;
+        }
+        if (option == "--ttff-hot" || option == "--ttff-warm" || option == "--ttff-cold" ||
+            option == "--ttff-jitter") {
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !(seconds >= 0) ||
+                seconds > 86400) {
+                line.error = option + " must be 0 to 86400 seconds";
+            } else if (option == "--ttff-hot") {
+                line.options.ttffHotSeconds = seconds;
+            } else if (option == "--ttff-warm") {
+                line.options.ttffWarmSeconds = seconds;
+            } else if (option == "--ttff-cold") {
+                line.options.ttffColdSeconds = seconds;
+            } else {
+                line.options.ttffJitterSeconds = seconds;
             }
             continue;
         }
@@ -296,6 +316,11 @@ Usage: orbilux-sim [options]
   --epoch-bytes N   pad each epoch with proprietary "$PORBP" sentences to N
                     bytes (0, the default: no padding)
   --no-fix SECONDS  report no fix for this long after start (default 5)
+  --ttff-cold S     after a cold start, report no fix for S seconds (default 30)
+  --ttff-warm S     the same after a warm start (default 25)
+  --ttff-hot S      the same after a hot start (default 2)
+  --ttff-jitter S   each restart's time plus or minus up to S seconds, drawn
+                    from the seed (default 0)
   --seed N          pick another sky and noise (default 1)
   --track KIND      circle (default: a 10 m/s circle) or static (standing still)
   --position LAT,LON,HEIGHT

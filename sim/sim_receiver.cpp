@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "link/frame.h"
 #include "protocol/message_ids.h"
 #include "sim/binary_output.h"
+#include "sim/restart_search.h"
 
 namespace orbilux::sim {
 
@@ -78,7 +80,9 @@ SimReceiver::~SimReceiver() {
 
 bool SimReceiver::Start(const SimOptions& options) {
     if (m_thread.joinable() || !IsReceiverLineRate(options.lineRate) || options.nmeaPeriodMs == 0 ||
-        options.noFixSeconds < 0) {
+        options.noFixSeconds < 0 || !(options.ttffHotSeconds >= 0) ||
+        !(options.ttffWarmSeconds >= 0) || !(options.ttffColdSeconds >= 0) ||
+        !(options.ttffJitterSeconds >= 0)) {
         return false;
     }
     {
@@ -138,8 +142,9 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_bootUntil = {};
     m_assembler.Clear();
     m_random.seed(options.seed);
-    m_noFixEpochs = (static_cast<int64_t>(options.noFixSeconds) * 1000 + options.nmeaPeriodMs - 1) /
-                    options.nmeaPeriodMs;
+    m_ttffRandom.seed(options.seed);
+    m_noFixEpochs = NoFixEpochs(0);
+    m_noFixSearch = 0;
     m_lineFree = {};
     {
         std::lock_guard lock(m_loaderMutex);
@@ -370,6 +375,10 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     scenario.elevationMaskDeg = m_state.settings.elevationMaskDeg;
     scenario.track = m_options.track;
     scenario.fixQuality = m_options.fixQuality;
+    if (m_state.searchFromEpoch != m_noFixSearch) {
+        m_noFixSearch = m_state.searchFromEpoch;
+        m_noFixEpochs = NoFixEpochs(m_state.searchStartMode);
+    }
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
     if (epoch.fix && !InLoader()) {
         LogEpoch(epoch, EpochStateOf(scenario, epoch));
@@ -732,6 +741,12 @@ void SimReceiver::PowerOn() {
     m_assembler.Clear();
     m_lineRate = m_state.settings.lineRate;
     m_nmea = m_state.settings.output == OutputType::Nmea;
+}
+
+int64_t SimReceiver::NoFixEpochs(uint8_t searchStartMode) {
+    const double seconds = RestartSearchSeconds(m_options, searchStartMode, m_ttffRandom);
+    const double periods = seconds * 1000 / m_options.nmeaPeriodMs;
+    return static_cast<int64_t>(std::ceil(periods - 1e-9));
 }
 
 bool SimReceiver::Booting() const {

@@ -30,6 +30,12 @@ struct SimOptions {
     uint32_t nmeaPeriodMs = 1000;
     // How long after start (or a restart command) the receiver reports no fix.
     int noFixSeconds = 5;
+    // How long the receiver reports no fix after a hot, warm or cold start, each time plus or
+    // minus up to the jitter (drawn from the seed).
+    double ttffHotSeconds = 2;
+    double ttffWarmSeconds = 25;
+    double ttffColdSeconds = 30;
+    double ttffJitterSeconds = 0;
     // Picks the sky and the line noise; the same seed gives the same satellites.
     uint32_t seed = 1;
     // Takes the host's bytes no faster than the line carries them (rate / 10 bytes a second),
@@ -189,6 +195,8 @@ private:
     void PowerOn();
     // During a reboot the receiver neither talks nor hears.
     bool Booting() const;
+    // Epochs without a fix in the search that began at `searchStartMode`'s restart (or power-up).
+    int64_t NoFixEpochs(uint8_t searchStartMode);
 
     std::array<std::atomic<Reply>, 256> m_replies;
     std::array<std::atomic<BadReply>, 256> m_badReplies;
@@ -225,7 +233,11 @@ private:
     // Host requests are short, but a long declared length is waited for rather than refused.
     FrameAssembler m_assembler{4096};
     std::minstd_rand m_random{1};
+    // Draws the restarts' jitter, apart from m_random so reply delays do not move it.
+    std::minstd_rand m_ttffRandom{1};
     int64_t m_noFixEpochs = 0;
+    // The search m_noFixEpochs was drawn for.
+    int64_t m_noFixSearch = 0;
     int m_powerCutsSeen = 0;
     // When a reboot ends.
     std::chrono::steady_clock::time_point m_bootUntil{};

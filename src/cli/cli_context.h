@@ -60,6 +60,8 @@ int RunLogDecompress(CliContext& context);
 // ephemeris get FILE [--sv N] | ephemeris set FILE.
 int RunEphemeris(CliContext& context);
 int RunAgps(CliContext& context);
+// ttff hot|warm|cold: repeated restarts timed to the first fix.
+int RunTtff(CliContext& context);
 
 // How a command run through RunLinkCommand ended.
 enum class CommandEnd { Finished, NotStarted, Interrupted, ReceiverGone };

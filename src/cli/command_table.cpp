@@ -151,6 +151,22 @@ const std::vector<CliCommand>& CliCommands() {
             .run = RunRestart,
         },
         {
+            .name = "ttff",
+            .help = "time to first fix over N restarts (10): each run waits until the receiver "
+                    "has held a fix for --settle seconds (5), restarts it as the View page does "
+                    "and times the first fix from the ACK, up to --timeout seconds (300). Prints a "
+                    "row per run and the summary (p95 by nearest rank); --csv writes the runs. "
+                    "Exit 0 when every run fixed, 3 when one did not, 2 on NACK",
+            .arguments = {.options = {{.name = "--runs", .value = "N"},
+                                      {.name = "--timeout", .value = "S"},
+                                      {.name = "--settle", .value = "S"},
+                                      {.name = "--csv", .value = "FILE"}},
+                          .words = {{.name = "MODE",
+                                     .needs = "hot, warm or cold",
+                                     .forms = {"hot", "warm", "cold"}}}},
+            .run = RunTtff,
+        },
+        {
             .name = "scan",
             .help = "search for the receiver: over ports and rates (auto), over ports at --baud "
                     "(ports) or over rates on --port (rates); LIST is comma-separated and tried "

@@ -126,6 +126,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
         },
         m_sheet);
     m_pages->Add(PageId::Tool, m_toolPage, QStringLiteral("Tool"));
+    // The TTFF runs watch every line on its way to the scatter and the live status.
+    m_link.SetNmeaSink(&m_toolPage->AddTtffGroup(m_link, &m_scatterFeed, m_ui).Watch());
     m_convertKmlPage = new CNMEATOKML(m_ui, m_settings, m_sheet);
     m_pages->Add(PageId::ConvertToKml, m_convertKmlPage, QStringLiteral("Convert to KML"));
     m_scatterPage = new CScatter(m_scatterPoints, m_ui, m_sheet);
@@ -165,6 +167,8 @@ void CGPSDlg::LoadSettings() {
 }
 
 void CGPSDlg::CloseLink() {
+    // No restart of a TTFF series may follow the close; its thread ends before the link goes.
+    m_toolPage->EndTtff();
     m_recording->CloseRecording();
     if (!m_link.LinkClosed() || m_link.CommandRunning()) {
         const auto wait = m_ui.WaitingForWorkers();

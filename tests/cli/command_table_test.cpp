@@ -52,6 +52,7 @@ TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {
          "  scatter [FILE] [--origin LAT,LON,HEIGHT] [--live] [--fixes N] [--seconds N]\n"},
         {"log", "  log decompress LOG [--text FILE] [--kml FILE]\n"},
         {"ephemeris", "  ephemeris get FILE [--sv N]\n  ephemeris set FILE  "},
+        {"ttff", "  ttff hot|warm|cold [--runs N] [--timeout S] [--settle S] [--csv FILE]"},
         {"agps",
          "  agps [--server HOST] [--ftp-port N] [--user NAME] [--password-file FILE] [--dir DIR]"},
     };

@@ -69,6 +69,26 @@ TEST(SimCommandLine, ReadsTheBinaryOutputOptions) {
                 HasSubstr("--output must be nmea or binary"));
 }
 
+TEST(SimCommandLine, ReadsTheRestartSearchTimes) {
+    const SimCommandLine line = ParseSimCommandLine(
+        {"--ttff-cold", "1", "--ttff-warm", "0.5", "--ttff-hot", "0", "--ttff-jitter", "2.5"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.options.ttffColdSeconds, 1.0);
+    EXPECT_EQ(line.options.ttffWarmSeconds, 0.5);
+    EXPECT_EQ(line.options.ttffHotSeconds, 0.0);
+    EXPECT_EQ(line.options.ttffJitterSeconds, 2.5);
+    const SimCommandLine defaults = ParseSimCommandLine({});
+    EXPECT_EQ(defaults.options.ttffColdSeconds, 30.0);
+    EXPECT_EQ(defaults.options.ttffWarmSeconds, 25.0);
+    EXPECT_EQ(defaults.options.ttffHotSeconds, 2.0);
+    EXPECT_EQ(defaults.options.ttffJitterSeconds, 0.0);
+    for (const char* bad : {"-1", "86401", "1s", "", "nan"}) {
+        EXPECT_THAT(ParseSimCommandLine({"--ttff-warm", bad}).error,
+                    HasSubstr("--ttff-warm must be 0 to 86400 seconds"))
+            << bad;
+    }
+}
+
 TEST(SimCommandLine, DefaultsWithoutArguments) {
     const SimCommandLine line = ParseSimCommandLine({});
     EXPECT_EQ(line.error, "");

@@ -13,6 +13,7 @@
 
 #include "host_end.h"
 #include "link/frame.h"
+#include "sim/restart_search.h"
 
 namespace orbilux::sim {
 namespace {
@@ -27,6 +28,9 @@ constexpr int kPeriodMs = 100;
 // Generous bounds: several epochs, far above any reply delay, still short in a passing run.
 constexpr int kAnswerLimitMs = 2000;
 constexpr int kQuietMs = 400;
+constexpr uint8_t StartModeHot = 1;
+constexpr uint8_t StartModeWarm = 2;
+constexpr uint8_t StartModeCold = 3;
 
 // The datum query's answer on a receiver using WGS-84: the index, then its parameters.
 const std::vector<uint8_t> kWgs84DatumReply = {0xAE, 0x00, 0x00, 0x17, 0x00, 0x00,
@@ -123,6 +127,32 @@ protected:
     std::vector<std::string> NextSentences(int epochs) {
         host.Purge();
         return SentenceLines(host.ReadFor(epochs * kPeriodMs));
+    }
+
+    // After a restart of `mode` (acknowledged), seconds from the ACK to the first fixed GGA;
+    // -1 when none came within four seconds.
+    double SecondsWithoutFixAfter(uint8_t mode) {
+        const std::vector<uint8_t> restart = {0x01, mode, 0x07, 0xEA, 0x01, 0x01, 0x00, 0x00,
+                                              0x00, 0x09, 0x60, 0x2F, 0x44, 0x00, 0x64};
+        const std::string ack = FrameOf({kAckId, 0x01});
+        if (!Exchange(restart, ack)) {
+            return -1;
+        }
+        const auto acked = std::chrono::steady_clock::now();
+        // Only what came behind the ACK.
+        host.received = host.received.substr(host.received.find(ack) + ack.size());
+        const bool fixed = host.ReadUntil(
+            [](const std::string& s) {
+                for (const std::string& line : SentenceLines(s)) {
+                    if (line.rfind("$GPGGA,", 0) == 0 && line.find(",E,1,") != std::string::npos) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            4000);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - acked;
+        return fixed ? seconds.count() : -1;
     }
 
     void TurnNmeaOff() {
@@ -327,6 +357,61 @@ TEST_F(SimReceiverTest, RestartLosesTheFix) {
     ASSERT_FALSE(gga.empty());
     for (const std::string& line : gga) {
         EXPECT_THAT(line, ::testing::HasSubstr(",,,,,0,00,")) << "still fixed after restart";
+    }
+}
+
+TEST_F(SimReceiverTest, EachKindOfRestartSearchesAsLongAsItsOptionSays) {
+    struct Case {
+        uint8_t mode;
+        double seconds;
+    };
+    SimOptions options;
+    options.noFixSeconds = 0;
+    options.ttffHotSeconds = 0;
+    options.ttffWarmSeconds = 0.6;
+    options.ttffColdSeconds = 1.2;
+    Restart(options);
+    const Case cases[] = {{StartModeHot, 0}, {StartModeWarm, 0.6}, {StartModeCold, 1.2}, {0, 0}};
+    for (const Case& c : cases) {
+        const double seconds = SecondsWithoutFixAfter(c.mode);
+        // The search starts with the epoch after the restart: up to one period of it has gone.
+        EXPECT_GE(seconds, c.seconds - kPeriodMs / 1000.0 - 0.05) << "start mode " << int(c.mode);
+        EXPECT_LE(seconds, c.seconds + 2.0) << "start mode " << int(c.mode);
+    }
+}
+
+TEST(RestartSearch, EachModeTakesItsTimeAndTheJitterComesFromTheSeed) {
+    SimOptions options;
+    options.noFixSeconds = 4;
+    options.ttffHotSeconds = 1;
+    options.ttffWarmSeconds = 2;
+    options.ttffColdSeconds = 3;
+    std::minstd_rand random(1);
+    const std::pair<uint8_t, double> cases[] = {{1, 1.0}, {2, 2.0}, {3, 3.0}, {0, 4.0}, {4, 4.0}};
+    for (const auto& [mode, seconds] : cases) {
+        EXPECT_EQ(RestartSearchSeconds(options, mode, random), seconds) << int(mode);
+    }
+
+    options.ttffJitterSeconds = 2.5;
+    auto draws = [&options](uint32_t seed) {
+        std::minstd_rand random(seed);
+        std::vector<double> seconds;
+        for (int i = 0; i < 20; ++i) {
+            seconds.push_back(RestartSearchSeconds(options, 3, random));
+        }
+        return seconds;
+    };
+    const std::vector<double> first = draws(1);
+    EXPECT_EQ(draws(1), first) << "the same seed, the same times";
+    EXPECT_NE(draws(2), first);
+    EXPECT_NE(std::count(first.begin(), first.end(), first.front()), 20) << "no jitter";
+    for (double seconds : first) {
+        EXPECT_GE(seconds, 0.5);
+        EXPECT_LE(seconds, 5.5);
+    }
+    options.ttffColdSeconds = 0.5;
+    for (double seconds : draws(3)) {
+        EXPECT_GE(seconds, 0.0) << "never below 0";
     }
 }
 
