@@ -201,7 +201,11 @@ TEST(ReceiverCommands, EachRequestChangesOnlyItsOwnStateAndSaysWhatFollowsTheAck
     const Case cases[] = {
         {{0x01, 0x01, 0x07, 0xEA, 0x01, 0x01, 0x00, 0x00, 0x00, 0x09, 0x60, 0x2F, 0x44, 0x00, 0x64},
          AfterAck::Nothing,
-         [](ReceiverState& s) { s.searchFromEpoch = 42; }},
+         // A hot start: the search starts over and remembers its kind.
+         [](ReceiverState& s) {
+             s.searchFromEpoch = 42;
+             s.searchStartMode = 1;
+         }},
         // Factory defaults reach flash too; the line rates stay.
         {{0x04, 0x00},
          AfterAck::Nothing,

@@ -65,6 +65,7 @@ TEST_F(RestartTest, HotAndColdStartSendTheClockAndTheFixedPosition) {
     // No fix for the whole test, so the time-to-first-fix counter runs until a restart.
     sim::SimOptions searching = FastReceiver();
     searching.noFixSeconds = 600;
+    searching.ttffHotSeconds = searching.ttffColdSeconds = 600;
     ConnectWithClock(searching);
     size_t sent = 0;
     for (const auto& c : cases) {
