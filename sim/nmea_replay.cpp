@@ -17,6 +17,9 @@ namespace {
 constexpr int64_t kDayMs = 86'400'000;
 // Where the recording gives no pace: a receiver's usual one epoch a second.
 constexpr int64_t kUntimedGapMs = 1000;
+// A longer gap is no pause of the receiver's but its clock being set (at its first fix, after a
+// reboot) or a later recording appended; waiting it out would stall the replay for hours.
+constexpr int64_t kLongestGapMs = 60'000;
 
 std::string_view Field(std::string_view line, int index) {
     size_t start = 0;
@@ -94,8 +97,7 @@ int64_t GapMs(const std::optional<int64_t>& from, const std::optional<int64_t>& 
         return kUntimedGapMs;
     }
     const int64_t gap = ((*to - *from) % kDayMs + kDayMs) % kDayMs;
-    // A time going backwards (a later recording appended) gets a receiver's usual epoch.
-    return gap == 0 || gap > kDayMs / 2 ? kUntimedGapMs : gap;
+    return gap == 0 || gap > kLongestGapMs ? kUntimedGapMs : gap;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ReplayEpoch {
 // An NMEA recording cut into epochs: a new epoch begins when a GGA or RMC brings a time other
 // than the epoch's, or, while an epoch has no time, when a sentence repeats one it already holds.
 // Epochs are as far apart as their times (across midnight too); one second where a time is
-// missing or goes backwards.
+// missing, goes backwards or jumps ahead by more than a minute (a clock being set).
 struct ReplayRecording {
     std::vector<ReplayEpoch> epochs;
 };

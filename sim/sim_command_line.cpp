@@ -378,9 +378,9 @@ Usage: orbilux-sim [options]
   --replay FILE     send the NMEA sentences of FILE (a recording, LF or CR LF
                     line ends) instead of the built-in drive's, epoch by epoch
                     at the pace of their GGA/RMC times (one second an epoch
-                    where times are missing), the first a second after start;
-                    binary commands are answered as usual. A file without one
-                    sentence with a valid checksum is refused
+                    where times are missing or jump), the first one second
+                    after start; binary commands are answered as usual. A file
+                    without one sentence with a valid checksum is refused
   --speed X         play the recording X times as fast (0.1 to 1000; default 1)
   --loop            start the recording over after its end; without --loop the
                     receiver sends no more NMEA then, but still answers commands
