@@ -38,6 +38,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    orbilux::sim::SimOptions options = line.options;
+    if (!line.replayPath.empty()) {
+        std::string error;
+        options.replay = orbilux::sim::LoadReplayRecording(line.replayPath, error);
+        if (!options.replay) {
+            std::fprintf(stderr, "orbilux-sim: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     // Blocked before the receiver thread starts, so only sigwait below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -63,7 +73,7 @@ int main(int argc, char** argv) {
     }
     receiver.SetEphemerisFaults(line.ephemerisFaults);
     receiver.SetSilent(line.silent);
-    if (!receiver.Start(line.options)) {
+    if (!receiver.Start(options)) {
         std::fprintf(
             stderr,
             "orbilux-sim: cannot open a pseudo-terminal, the transcript or the log file: %s\n",
@@ -85,7 +95,12 @@ int main(int argc, char** argv) {
     if (!line.linkPath.empty()) {
         std::printf(" (linked at %s)", line.linkPath.c_str());
     }
-    std::printf(", %d bit/s%s\n", line.options.lineRate, line.silent ? ", silent" : "");
+    std::printf(", %d bit/s%s", line.options.lineRate, line.silent ? ", silent" : "");
+    if (options.replay) {
+        std::printf(", replaying %s (%zu epochs)", line.replayPath.c_str(),
+                    options.replay->epochs.size());
+    }
+    std::printf("\n");
     std::fflush(stdout);
 
     for (;;) {

@@ -33,6 +33,7 @@ std::optional<long long> Number(const std::string& text) {
 
 SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
     SimCommandLine line;
+    bool speedGiven = false;
     for (size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") {
@@ -59,6 +60,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.options.binaryFaults = true;
             continue;
         }
+        if (option == "--loop") {
+            line.options.replayLoop = true;
+            continue;
+        }
         const bool takesValue =
             option == "--link" || option == "--transcript" || option == "--epoch-bytes" ||
             option == "--baud" || option == "--period" || option == "--no-fix" ||
@@ -72,7 +77,7 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--ephemeris-broken" || option == "--ephemeris-bad-length" ||
             option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv" ||
             option == "--ttff-hot" || option == "--ttff-warm" || option == "--ttff-cold" ||
-            option == "--ttff-jitter";
+            option == "--ttff-jitter" || option == "--replay" || option == "--speed";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -151,6 +156,25 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
                 line.error = "--fix-quality must be one digit, 0 to 9";
             } else {
                 line.options.fixQuality = value[0];
+            }
+            continue;
+        }
+        if (option == "--replay") {
+            if (value.empty()) {
+                line.error = "--replay needs a file";
+            }
+            line.replayPath = value;
+            continue;
+        }
+        if (option == "--speed") {
+            char* end = nullptr;
+            const double speed = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !(speed >= 0.1) ||
+                speed > 1000) {
+                line.error = "--speed must be 0.1 to 1000 (10: ten times faster)";
+            } else {
+                line.options.replaySpeed = speed;
+                speedGiven = true;
             }
             continue;
         }
@@ -267,6 +291,9 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             line.silentIds.push_back(static_cast<uint8_t>(*number));
         }
     }
+    if (line.error.empty() && line.replayPath.empty() && (line.options.replayLoop || speedGiven)) {
+        line.error = "--speed and --loop go with --replay FILE";
+    }
     return line;
 }
 
@@ -376,11 +403,21 @@ Usage: orbilux-sim [options]
                     a 0x31 or 0x32 record for SV N gets a NACK
   --ephemeris-ignore-sv N
                     a 0x31 or 0x32 record for SV N gets no answer
+  --replay FILE     send the NMEA sentences of FILE (a recording, LF or CR LF
+                    line ends) instead of the built-in drive's, epoch by epoch
+                    at the pace of their GGA/RMC times (one second an epoch
+                    where times are missing or jump), the first one second
+                    after start; binary commands are answered as usual. A file
+                    without one sentence with a valid checksum is refused
+  --speed X         play the recording X times as fast (0.1 to 1000; default 1)
+  --loop            start the recording over after its end; without --loop the
+                    receiver sends no more NMEA then, but still answers commands
   --version         print the program's version and exit
   --help            show this text
 
 Exit status: 0 after an interrupt, 1 when no pseudo-terminal or link could be
-made (or PATH is in use by another simulator), 2 on bad arguments.
+made (or PATH is in use by another simulator) or the --replay file is refused,
+2 on bad arguments.
 )";
 }
 

@@ -19,6 +19,8 @@ struct SimCommandLine {
     std::vector<uint8_t> shortReplyIds;
     // --write-ephemeris FILE: write the seeded ephemeris store there and exit.
     std::string writeEphemerisPath;
+    // --replay FILE: the NMEA recording to play (read by the program before the terminal opens).
+    std::string replayPath;
     EphemerisFaults ephemerisFaults;
     bool silent = false;
     bool help = false;

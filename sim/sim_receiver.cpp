@@ -82,7 +82,7 @@ bool SimReceiver::Start(const SimOptions& options) {
     if (m_thread.joinable() || !IsReceiverLineRate(options.lineRate) || options.nmeaPeriodMs == 0 ||
         options.noFixSeconds < 0 || !(options.ttffHotSeconds >= 0) ||
         !(options.ttffWarmSeconds >= 0) || !(options.ttffColdSeconds >= 0) ||
-        !(options.ttffJitterSeconds >= 0)) {
+        !(options.ttffJitterSeconds >= 0) || !(options.replaySpeed > 0)) {
         return false;
     }
     {
@@ -146,6 +146,11 @@ bool SimReceiver::Start(const SimOptions& options) {
     m_noFixEpochs = NoFixEpochs(0);
     m_noFixSearch = 0;
     m_lineFree = {};
+    m_replay.reset();
+    if (options.replay) {
+        m_replay.emplace(options.replay, options.replaySpeed, options.replayLoop);
+    }
+    m_replayNext = 0;
     {
         std::lock_guard lock(m_loaderMutex);
         m_loader.Reset();
@@ -282,6 +287,10 @@ void SimReceiver::Run() {
     const auto start = steady_clock::now() + milliseconds{firstUtcMs - nowUtcMs};
     int64_t nextEpoch = 0;
     auto lastInput = steady_clock::now();
+    // One epoch's wait before the first, so a host that opens the port at once sees it.
+    m_replayStart = steady_clock::now() +
+                    std::chrono::round<milliseconds>(std::chrono::duration<double, std::milli>(
+                        1000.0 / std::max(m_options.replaySpeed, 1e-6)));
     std::vector<uint8_t> buffer(1024);
     while (!m_stop) {
         if (const int cuts = m_powerCuts; cuts != m_powerCutsSeen) {
@@ -296,8 +305,15 @@ void SimReceiver::Run() {
             SendEpoch(index, firstUtcMs + index * period.count());
             nextEpoch = index + 1;
         }
-        const auto untilEpoch =
-            std::chrono::ceil<milliseconds>(start + nextEpoch * period - steady_clock::now());
+        auto nextDue = start + nextEpoch * period;
+        if (m_replay) {
+            // A replay that fell behind catches up epoch by epoch, sending each; none is skipped.
+            ReplayDue(now);
+            if (const auto due = m_replay->DueMs(m_replayNext)) {
+                nextDue = std::min(nextDue, m_replayStart + milliseconds{*due});
+            }
+        }
+        const auto untilEpoch = std::chrono::ceil<milliseconds>(nextDue - steady_clock::now());
         const int waitMs =
             static_cast<int>(std::clamp(untilEpoch, milliseconds{0}, kPollSlice).count());
 
@@ -394,6 +410,10 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
         }
         return;
     }
+    if (m_replay) {
+        // The recording speaks instead of the scenario.
+        return;
+    }
     std::vector<std::string> lines = ScenarioSentences(scenario, epoch);
     if (lines.empty()) {
         return;
@@ -410,6 +430,19 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
         bytes.insert(bytes.end(), line.begin(), line.end());
     }
     Send(std::move(bytes), false);
+}
+
+void SimReceiver::ReplayDue(steady_clock::time_point now) {
+    const auto due = m_replay->DueMs(m_replayNext);
+    if (!due || now < m_replayStart + milliseconds{*due}) {
+        return;
+    }
+    const ReplayEpoch& epoch = m_replay->Epoch(m_replayNext++);
+    // While the receiver sends binary output, reboots or loads firmware, the recording's time
+    // goes on unheard, as a receiver's sky does.
+    if (!m_silent && !m_logQuiet && m_nmea && !InLoader() && !Booting()) {
+        Send({epoch.bytes.begin(), epoch.bytes.end()}, false);
+    }
 }
 
 void SimReceiver::Handle(const std::vector<uint8_t>& payload) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
 #include "sim/loader_mode.h"
+#include "sim/nmea_replay.h"
 #include "sim/nmea_scenario.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/receiver_commands.h"
@@ -66,6 +68,12 @@ struct SimOptions {
     // A log file served instead of the logged drive (empty: the drive); read by Start.
     std::string logFile;
     LogFault logFault{};
+    // A recording played instead of the scenario's NMEA sentences (nullptr: the scenario's), at
+    // its own pace divided by replaySpeed, from the start again after its end with replayLoop.
+    // Its first epoch goes out one second (likewise divided) after Start.
+    std::shared_ptr<const ReplayRecording> replay;
+    double replaySpeed = 1.0;
+    bool replayLoop = false;
 };
 
 // A receiver behind a pseudo-terminal, run on its own thread: NMEA every period from the built-in
@@ -157,6 +165,8 @@ public:
 private:
     void Run();
     void SendEpoch(int64_t index, int64_t utcMs);
+    // Plays the recording's next epoch when it is due.
+    void ReplayDue(std::chrono::steady_clock::time_point now);
     // Answers a request as its row in the request table says.
     void Handle(const std::vector<uint8_t>& payload);
     void SendFrame(const std::vector<uint8_t>& payload);
@@ -241,6 +251,11 @@ private:
     int m_powerCutsSeen = 0;
     // When a reboot ends.
     std::chrono::steady_clock::time_point m_bootUntil{};
+    // The recording played instead of the scenario's sentences, the next epoch of it to play and
+    // when its schedule began.
+    std::optional<ReplaySchedule> m_replay;
+    int64_t m_replayNext = 0;
+    std::chrono::steady_clock::time_point m_replayStart{};
     // Line-rate delay: when the line has carried the bytes taken so far.
     std::chrono::steady_clock::time_point m_lineFree{};
 

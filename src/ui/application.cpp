@@ -62,6 +62,8 @@ QString CGPSApp::HelpText() {
     return QStringLiteral(
         "Usage: orbilux [--demo] [--page NAME] [--screenshot FILE] [--quit-after SECONDS]\n"
         "  --demo                 start the simulated receiver and connect to it\n"
+        "  --replay FILE          with --demo: the simulated receiver plays the NMEA recording\n"
+        "                         FILE at its own pace instead of its built-in drive\n"
         "  --page NAME            open on the tab NAME (View, Binary, Download, Scatter, ...)\n"
         "  --tab NAME             the same as --page NAME\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
@@ -93,6 +95,8 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
         } else if ((argument == QLatin1String("--page") || argument == QLatin1String("--tab")) &&
                    hasValue) {
             options.page = arguments[++i];
+        } else if (argument == QLatin1String("--replay") && hasValue) {
+            options.replay = arguments[++i];
         } else if (argument == QLatin1String("--screenshot") && hasValue) {
             options.screenshot = arguments[++i];
         } else if (argument == QLatin1String("--quit-after") && hasValue) {
@@ -107,6 +111,12 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
             error = QStringLiteral("unknown or incomplete option: %1").arg(argument);
             return std::nullopt;
         }
+    }
+    if (!options.replay.isEmpty() && !options.demo) {
+        error = QStringLiteral(
+            "--replay plays a recording through the simulated receiver: "
+            "give --demo too");
+        return std::nullopt;
     }
     if (!options.screenshot.isEmpty() && !quitAfterGiven) {
         options.quitAfterSeconds = kDefaultScreenshotSeconds;
@@ -128,6 +138,17 @@ int CGPSApp::Run(const AppOptions& options) {
 
     // Declared before the window, so the receiver stops only after the window closed the port.
     DemoMode demo;
+    if (options.demo && !options.replay.isEmpty()) {
+        // A recording that cannot be played is refused before any window opens.
+        std::string error;
+        auto recording =
+            sim::LoadReplayRecording(options.replay.toLocal8Bit().toStdString(), error);
+        if (!recording) {
+            std::fprintf(stderr, "orbilux: %s\n", error.c_str());
+            return 1;
+        }
+        demo.SetReplay(std::move(recording));
+    }
     CGPSDlg window(settings);
     CloseOnTerminationSignals(window);
     if (!options.page.isEmpty() && !ShowPage(window.Sheet(), options.page)) {

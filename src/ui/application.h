@@ -12,6 +12,8 @@ struct AppOptions {
     // The caption of the tab to open on ("Binary"); empty: View.
     QString page;
     int quitAfterSeconds = 0;
+    // With demo: an NMEA recording the simulated receiver plays instead of its drive.
+    QString replay;
     bool help = false;
     bool version = false;
     // --print-first-paint: say when the window first paints (bench/startup_memory.sh).

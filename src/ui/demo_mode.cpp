@@ -21,10 +21,16 @@ DemoMode::~DemoMode() {
     m_receiver.Stop();
 }
 
+void DemoMode::SetReplay(std::shared_ptr<const sim::ReplayRecording> recording, double speed,
+                         bool loop) {
+    m_options.replay = std::move(recording);
+    m_options.replaySpeed = speed;
+    m_options.replayLoop = loop;
+}
+
 bool DemoMode::Start(CGPSDlg& window, std::string& error) {
-    sim::SimOptions options;
-    options.lineRate = kLineRate;
-    if (!m_receiver.Start(options)) {
+    m_options.lineRate = kLineRate;
+    if (!m_receiver.Start(m_options)) {
         error = std::string("cannot start the simulated receiver: ") + std::strerror(errno);
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "sim/sim_receiver.h"
@@ -27,6 +28,11 @@ public:
     DemoMode(const DemoMode&) = delete;
     DemoMode& operator=(const DemoMode&) = delete;
 
+    // The receiver plays `recording` (at `speed` times its pace, over again with `loop`) instead
+    // of its built-in drive; call before Start.
+    void SetReplay(std::shared_ptr<const sim::ReplayRecording> recording, double speed = 1.0,
+                   bool loop = false);
+
     // False with `error` set when the receiver cannot start or no slot is free; the window then
     // stays as it is. A failed connect is reported by the window itself.
     bool Start(CGPSDlg& window, std::string& error);
@@ -36,6 +42,7 @@ public:
 
 private:
     sim::SimReceiver m_receiver;
+    sim::SimOptions m_options;
     int m_slot = 0;
 };
 
