@@ -227,9 +227,14 @@ const std::vector<CliCommand>& CliCommands() {
             .name = "kml",
             .help = "turn NMEA text files into KML tracks (no port needed): each INPUT, or each "
                     "\"*.txt\" file of an INPUT folder, becomes NAME.kml beside it or in DIR "
-                    "(created when missing); --out names the file of a single input. Exit 0 when "
-                    "every file was converted, 1 when one could not be read or written",
+                    "(created when missing); --out names the file of a single input. --format gpx "
+                    "writes NAME.gpx, a GPX 1.1 track with one point per fix (altitude, UTC time "
+                    "from the RMC date, satellites, HDOP); --timed writes a KML whose gx:Track "
+                    "has a time per fix, for replay. Exit 0 when every file was converted, 1 when "
+                    "one could not be read or written",
             .arguments = {.options = {{.name = "--color", .value = "red|yellow|blue|green"},
+                                      {.name = "--format", .value = "kml|gpx"},
+                                      {.name = "--timed"},
                                       {.name = "--out", .value = "FILE"},
                                       {.name = "--out-dir", .value = "DIR"}},
                           .words = {{.name = "INPUT",
