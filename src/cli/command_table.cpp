@@ -82,6 +82,8 @@ CommandSyntax LogSyntax() {
     syntax.options.push_back({.name = "--fifo", .value = "oneway|circular", .form = "configure"});
     syntax.options.push_back({.name = "--text", .value = "FILE", .form = "decompress"});
     syntax.options.push_back({.name = "--kml", .value = "FILE", .form = "decompress"});
+    syntax.options.push_back({.name = "--gpx", .value = "FILE", .form = "decompress"});
+    syntax.options.push_back({.name = "--format", .value = "kml|gpx|both", .form = "decompress"});
     return syntax;
 }
 
@@ -103,9 +105,10 @@ const std::vector<CliCommand>& CliCommands() {
         {
             .name = "record",
             .help = "record every NMEA line the receiver sends, byte for byte, into FILE (created "
-                    "or truncated) until Ctrl-C or N seconds; sends nothing. Exit 0 with bytes "
-                    "recorded, 3 when none arrived",
-            .arguments = {.options = {{.name = "--seconds", .value = "N"}},
+                    "or truncated) until Ctrl-C or N seconds; sends nothing. --gpx writes a GPX "
+                    "track of the recorded fixes beside FILE (its .txt as .gpx). Exit 0 with "
+                    "bytes recorded, 3 when none arrived",
+            .arguments = {.options = {{.name = "--seconds", .value = "N"}, {.name = "--gpx"}},
                           .words = {{.name = "FILE", .needs = "the file to record into"}}},
             .run = RunRecord,
         },
@@ -262,8 +265,10 @@ const std::vector<CliCommand>& CliCommands() {
                     "otherwise, the bytes received kept). decompress turns LOG (a log read saved) "
                     "into a text table "
                     "(LOG + \"g\") and a KML track (LOG + \"g.kml\") beside it, or into the "
-                    "files named; no port needed. Prints Text:, KML: and Fixes:; exit 0 when "
-                    "both files are written (also for a log cut inside a record), 1 when LOG "
+                    "files named; --format gpx writes a GPX track (LOG + \"g.gpx\", with times) "
+                    "instead of the KML, both writes both; no port needed. Prints Text:, KML:, "
+                    "GPX: and Fixes:; exit 0 when the files are written (also for a log cut inside "
+                    "a record), 1 when LOG "
                     "cannot be read or an output cannot be written",
             .arguments = LogSyntax(),
             .run = RunLog,
