@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tools/fixed_format.h"
@@ -162,11 +163,17 @@ LogDecompressResult DecompressLog(const std::string& logPath, const LogOutputs& 
             return result;
         }
     }
-    if (textPath == kmlPath || textPath == gpxPath || (!kmlPath.empty() && kmlPath == gpxPath)) {
-        result.error = "The text table and the tracks cannot share the file " +
-                       (textPath == kmlPath || textPath == gpxPath ? textPath : kmlPath);
-        ::close(fd);
-        return result;
+    const std::pair<const std::string*, const char*> named[] = {
+        {&textPath, "text table"}, {&kmlPath, "KML track"}, {&gpxPath, "GPX track"}};
+    for (size_t i = 0; i < 3; ++i) {
+        for (size_t j = i + 1; j < 3; ++j) {
+            if (!named[j].first->empty() && *named[i].first == *named[j].first) {
+                result.error = std::string("The ") + named[i].second + " and the " +
+                               named[j].second + " cannot both be " + *named[i].first;
+                ::close(fd);
+                return result;
+            }
+        }
     }
 
     OutputFile text;
