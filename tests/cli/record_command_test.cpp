@@ -58,6 +58,7 @@ TEST_F(RecordCommandTest, GpxBesideTheRecordingHoldsItsFixes) {
     const KmlConversionResult result =
         ConvertNmeaToTrack(file, converted, TrackOutput{TrackFormat::Gpx});
     ASSERT_TRUE(result.Ok());
+    EXPECT_GE(result.points, 3) << run.out;
     EXPECT_EQ(run.out, "File: " + file + "\nSize: " + std::to_string(text.size()) +
                            " Bytes\nGPX: " + gpx + "\nPoints: " + std::to_string(result.points) +
                            "\n");
