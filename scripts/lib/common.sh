@@ -4,7 +4,7 @@ ORBILUX_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev libcurl4-openssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libinih-dev
-    python3 python3-pyftpdlib xvfb libxml2-utils
+    python3 python3-pyftpdlib xvfb libxml2-utils gpsbabel
     help2man desktop-file-utils man-db
 )
 

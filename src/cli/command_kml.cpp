@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 // The jobs for the inputs: a folder stands for its "*.txt" files, in name order.
 std::vector<TrackJob> TrackJobs(const std::vector<std::string>& inputs,
                                 const std::optional<std::string>& out,
-                                const std::optional<std::string>& outDir) {
+                                const std::optional<std::string>& outDir, TrackFormat format) {
     std::vector<TrackJob> jobs;
     const auto add = [&](const std::string& input) {
-        std::string output = KmlPathFor(input);
+        std::string output = TrackPathFor(input, format);
         if (out) {
             output = *out;
         } else if (outDir) {
@@ -51,6 +51,16 @@ int RunKml(CliContext& context) {
     if (!colour) {
         return RefuseValue(context, "--color " + *colourName, "give red, yellow, blue or green");
     }
+    const bool timed = context.args.Has("--timed");
+    const auto formatName = context.args.Value("--format");
+    const auto format = TrackFormatNamed(formatName.value_or("kml"), timed);
+    if (!format) {
+        return RefuseValue(context, "--format " + *formatName, "give kml or gpx");
+    }
+    if (timed && *format == TrackFormat::Gpx) {
+        return RefuseWith(context,
+                          "takes --timed with KML only (every GPX point carries its time)");
+    }
     const auto out = context.args.Value("--out");
     const auto outDir = context.args.Value("--out-dir");
     if (out && outDir) {
@@ -75,7 +85,7 @@ int RunKml(CliContext& context) {
         }
     }
 
-    const std::vector<TrackJob> jobs = TrackJobs(inputs, out, outDir);
+    const std::vector<TrackJob> jobs = TrackJobs(inputs, out, outDir, *format);
     const bool terminal = &context.err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     int converted = 0;
     bool failed = false;
@@ -104,7 +114,8 @@ int RunKml(CliContext& context) {
             context.err << "orbilux-cli: " << result.message << "\n";
         }
     };
-    const auto results = ConvertNmeaTracks(jobs, *colour, &context.stop, started, ended);
+    const auto results =
+        ConvertNmeaTracks(jobs, TrackOutput{*format, *colour}, &context.stop, started, ended);
     context.ui.Out() << "Files: " << converted << "\n" << std::flush;
     if (context.stop) {
         context.err << "orbilux-cli: stopped after " << converted << " of " << jobs.size()

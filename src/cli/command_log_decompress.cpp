@@ -6,25 +6,33 @@
 
 namespace orbilux::cli {
 
-// log decompress LOG [--text FILE] [--kml FILE]: no port; the outputs beside LOG unless named.
+// log decompress LOG [--text FILE] [--kml FILE] [--gpx FILE] [--format kml|gpx|both]: no port;
+// the outputs beside LOG unless named.
 int RunLogDecompress(CliContext& context) {
     const std::vector<std::string>& words = context.args.Words();
     const std::string log = words.size() > 1 ? words[1] : std::string();
     if (log.empty()) {
         return RefuseWith(context, "needs the log file");
     }
+    const std::string format = context.args.Value("--format").value_or("kml");
+    if (format != "kml" && format != "gpx" && format != "both") {
+        return RefuseValue(context, "--format " + format, "give kml, gpx or both");
+    }
     const std::string text = context.args.Value("--text").value_or(DefaultLogTextPath(log));
     const std::string kml = context.args.Value("--kml").value_or(DefaultLogKmlPath(log));
-    for (const std::string& output : {text, kml}) {
+    const std::string gpx = context.args.Value("--gpx").value_or(DefaultLogGpxPath(log));
+    for (const std::string& output : {text, kml, gpx}) {
         if (output.empty()) {
-            return RefuseWith(context, "needs a file name after --text and --kml");
+            return RefuseWith(context, "needs a file name after --text, --kml and --gpx");
         }
     }
+    const LogOutputs outputs{text, format == "gpx" ? std::string() : kml,
+                             format == "kml" ? std::string() : gpx};
 
-    const LogDecompressResult result = DecompressLog(log, text, kml, &context.stop);
+    const LogDecompressResult result = DecompressLog(log, outputs, &context.stop);
     if (context.stop.load()) {
-        context.err << "orbilux-cli: decompression stopped; " << text << " and " << kml
-                    << " hold only part of the log.\n";
+        context.err << "orbilux-cli: decompression stopped; " << text
+                    << " and the track hold only part of the log.\n";
         return kExitInterrupted;
     }
     if (!result.ok) {
@@ -32,7 +40,12 @@ int RunLogDecompress(CliContext& context) {
         return kExitFailure;
     }
     context.ui.PrintLine("Text: " + text);
-    context.ui.PrintLine("KML: " + kml);
+    if (!outputs.kml.empty()) {
+        context.ui.PrintLine("KML: " + outputs.kml);
+    }
+    if (!outputs.gpx.empty()) {
+        context.ui.PrintLine("GPX: " + outputs.gpx);
+    }
     context.ui.PrintLine("Fixes: " + std::to_string(result.fixes));
     if (result.cut) {
         context.err << "orbilux-cli: " << log

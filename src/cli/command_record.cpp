@@ -4,6 +4,7 @@
 #include "cli/cli_context.h"
 #include "cli/command_table.h"
 #include "nmea/live_status.h"
+#include "tools/gpx_document.h"
 #include "tools/nmea_recorder.h"
 
 namespace orbilux::cli {
@@ -20,6 +21,7 @@ int RunRecord(CliContext& context) {
         return kExitUsage;
     }
 
+    const std::string gpx = context.args.Has("--gpx") ? GpxPathFor(file) : std::string();
     NmeaRecorder recorder(context.ui);
     LiveStatus live(&context.ui);
     live.Parser().SetRecordingHook(recorder.Hook());
@@ -29,7 +31,7 @@ int RunRecord(CliContext& context) {
         context.link.SetNmeaSink(nullptr);
         return kExitFailure;
     }
-    if (!recorder.Start(file)) {
+    if (!recorder.Start(file, gpx)) {
         context.link.Disconnect();
         context.link.SetNmeaSink(nullptr);
         return kExitFailure;
@@ -47,6 +49,10 @@ int RunRecord(CliContext& context) {
     const int64_t bytes = error ? recorder.Bytes() : static_cast<int64_t>(size);
     context.ui.PrintLine("File: " + file);
     context.ui.PrintLine("Size: " + RecordedSizeText(bytes));
+    if (!gpx.empty()) {
+        context.ui.PrintLine("GPX: " + gpx);
+        context.ui.PrintLine("Points: " + std::to_string(recorder.GpxPoints()));
+    }
     if (writeFailed || !stayed) {
         return kExitFailure;
     }

@@ -82,6 +82,8 @@ CommandSyntax LogSyntax() {
     syntax.options.push_back({.name = "--fifo", .value = "oneway|circular", .form = "configure"});
     syntax.options.push_back({.name = "--text", .value = "FILE", .form = "decompress"});
     syntax.options.push_back({.name = "--kml", .value = "FILE", .form = "decompress"});
+    syntax.options.push_back({.name = "--gpx", .value = "FILE", .form = "decompress"});
+    syntax.options.push_back({.name = "--format", .value = "kml|gpx|both", .form = "decompress"});
     return syntax;
 }
 
@@ -105,9 +107,10 @@ const std::vector<CliCommand>& CliCommands() {
         {
             .name = "record",
             .help = "record every NMEA line the receiver sends, byte for byte, into FILE (created "
-                    "or truncated) until Ctrl-C or N seconds; sends nothing. Exit 0 with bytes "
-                    "recorded, 3 when none arrived",
-            .arguments = {.options = {{.name = "--seconds", .value = "N"}},
+                    "or truncated) until Ctrl-C or N seconds; sends nothing. --gpx writes a GPX "
+                    "track of the recorded fixes beside FILE (its .txt as .gpx). Exit 0 with "
+                    "bytes recorded, 3 when none arrived",
+            .arguments = {.options = {{.name = "--seconds", .value = "N"}, {.name = "--gpx"}},
                           .words = {{.name = "FILE", .needs = "the file to record into"}}},
             .run = RunRecord,
         },
@@ -245,9 +248,14 @@ const std::vector<CliCommand>& CliCommands() {
             .name = "kml",
             .help = "turn NMEA text files into KML tracks (no port needed): each INPUT, or each "
                     "\"*.txt\" file of an INPUT folder, becomes NAME.kml beside it or in DIR "
-                    "(created when missing); --out names the file of a single input. Exit 0 when "
-                    "every file was converted, 1 when one could not be read or written",
+                    "(created when missing); --out names the file of a single input. --format gpx "
+                    "writes NAME.gpx, a GPX 1.1 track with one point per fix (altitude, UTC time "
+                    "from the RMC date, satellites, HDOP); --timed writes a KML whose gx:Track "
+                    "has a time per fix, for replay. Exit 0 when every file was converted, 1 when "
+                    "one could not be read or written",
             .arguments = {.options = {{.name = "--color", .value = "red|yellow|blue|green"},
+                                      {.name = "--format", .value = "kml|gpx"},
+                                      {.name = "--timed"},
                                       {.name = "--out", .value = "FILE"},
                                       {.name = "--out-dir", .value = "DIR"}},
                           .words = {{.name = "INPUT",
@@ -275,8 +283,10 @@ const std::vector<CliCommand>& CliCommands() {
                     "otherwise, the bytes received kept). decompress turns LOG (a log read saved) "
                     "into a text table "
                     "(LOG + \"g\") and a KML track (LOG + \"g.kml\") beside it, or into the "
-                    "files named; no port needed. Prints Text:, KML: and Fixes:; exit 0 when "
-                    "both files are written (also for a log cut inside a record), 1 when LOG "
+                    "files named; --format gpx writes a GPX track (LOG + \"g.gpx\", with times) "
+                    "instead of the KML, both writes both; no port needed. Prints Text:, KML:, "
+                    "GPX: and Fixes:; exit 0 when the files are written (also for a log cut inside "
+                    "a record), 1 when LOG "
                     "cannot be read or an output cannot be written",
             .arguments = LogSyntax(),
             .run = RunLog,

@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tools/fixed_format.h"
 #include "tools/geodetic.h"
+#include "tools/gpx_document.h"
 #include "tools/output_file.h"
 #include "tools/track_document.h"
 
@@ -114,8 +117,32 @@ std::string DefaultLogKmlPath(const std::string& logPath) {
     return logPath + "g.kml";
 }
 
+std::string DefaultLogGpxPath(const std::string& logPath) {
+    return logPath + "g.gpx";
+}
+
+TrackFix LogTrackFix(const LogFix& fix, double longitude, double latitude, double height) {
+    const LogCalendar calendar = LogCalendarOf(fix.week + 1024, fix.timeOfWeek);
+    TrackFix point;
+    point.longitude = longitude;
+    point.latitude = latitude;
+    point.altitude = height;
+    point.time = UtcTime{calendar.year, calendar.month, calendar.day,
+                         (int64_t{calendar.hour} * 3600 + int64_t{calendar.minute} * 60) * 1000 +
+                             std::llround(calendar.seconds * 1000.0)};
+    return point;
+}
+
 LogDecompressResult DecompressLog(const std::string& logPath, const std::string& textPath,
                                   const std::string& kmlPath, const std::atomic<bool>* stop) {
+    return DecompressLog(logPath, LogOutputs{textPath, kmlPath, {}}, stop);
+}
+
+LogDecompressResult DecompressLog(const std::string& logPath, const LogOutputs& outputs,
+                                  const std::atomic<bool>* stop) {
+    const std::string& textPath = outputs.text;
+    const std::string& kmlPath = outputs.kml;
+    const std::string& gpxPath = outputs.gpx;
     LogDecompressResult result;
     const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -129,28 +156,39 @@ LogDecompressResult DecompressLog(const std::string& logPath, const std::string&
         ::close(fd);
         return result;
     }
-    for (const std::string* output : {&textPath, &kmlPath}) {
-        if (SameFile(logStat, *output)) {
+    for (const std::string* output : {&textPath, &kmlPath, &gpxPath}) {
+        if (!output->empty() && SameFile(logStat, *output)) {
             result.error = "Refusing to write " + *output + ": it is the log being read";
             ::close(fd);
             return result;
         }
     }
-    if (textPath == kmlPath) {
-        result.error = "The text table and the KML track cannot both be " + textPath;
-        ::close(fd);
-        return result;
+    const std::pair<const std::string*, const char*> named[] = {
+        {&textPath, "text table"}, {&kmlPath, "KML track"}, {&gpxPath, "GPX track"}};
+    for (size_t i = 0; i < 3; ++i) {
+        for (size_t j = i + 1; j < 3; ++j) {
+            if (!named[j].first->empty() && *named[i].first == *named[j].first) {
+                result.error = std::string("The ") + named[i].second + " and the " +
+                               named[j].second + " cannot both be " + *named[i].first;
+                ::close(fd);
+                return result;
+            }
+        }
     }
 
     OutputFile text;
     TrackDocumentWriter track;
+    GpxDocumentWriter gpx;
     if (!text.Create(textPath, result.error)) {
         ::close(fd);
         return result;
     }
-    if (!track.Open(kmlPath, kTrackColourRed, result.error)) {
-        // No half of the pair is left behind.
+    if ((!kmlPath.empty() && !track.Open(kmlPath, kTrackColourRed, result.error)) ||
+        (!gpxPath.empty() && !gpx.Open(gpxPath, result.error))) {
+        // No part of the set is left behind.
         text.Discard();
+        track.Discard();
+        gpx.Discard();
         ::close(fd);
         return result;
     }
@@ -206,7 +244,13 @@ LogDecompressResult DecompressLog(const std::string& logPath, const std::string&
             }
             const LogFix& fix = decoder.Fix();
             const GeodeticPosition position = EcefToGeodetic(fix.x, fix.y, fix.z);
-            track.AddFix(position.longitude, position.latitude);
+            if (!kmlPath.empty()) {
+                track.AddFix(position.longitude, position.latitude);
+            }
+            if (!gpxPath.empty()) {
+                gpx.AddPoint(
+                    LogTrackFix(fix, position.longitude, position.latitude, position.height));
+            }
             AppendLogTextLine(lines, fix, position.longitude, position.latitude, position.height);
             ++result.fixes;
             if (lines.size() >= kLinesBatch) {
@@ -223,14 +267,18 @@ LogDecompressResult DecompressLog(const std::string& logPath, const std::string&
 
     std::string textError;
     std::string kmlError;
+    std::string gpxError;
     const bool textOk = text.Close(textError);
-    const bool kmlOk = track.Close(kmlError);
+    const bool kmlOk = kmlPath.empty() || track.Close(kmlError);
+    const bool gpxOk = gpxPath.empty() || gpx.Close(gpxError);
     if (!readError.empty()) {
         result.error = readError;
     } else if (!textOk) {
         result.error = textError;
     } else if (!kmlOk) {
         result.error = kmlError;
+    } else if (!gpxOk) {
+        result.error = gpxError;
     } else {
         result.ok = true;
     }

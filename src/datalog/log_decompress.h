@@ -5,6 +5,7 @@
 #include <string>
 
 #include "datalog/log_format.h"
+#include "tools/track_points.h"
 
 namespace orbilux {
 
@@ -30,6 +31,16 @@ void AppendLogTextLine(std::string& out, const LogFix& fix, double longitude, do
 // Where the outputs of a log go by default: beside it, its name + "g" and + "g.kml".
 std::string DefaultLogTextPath(const std::string& logPath);
 std::string DefaultLogKmlPath(const std::string& logPath);
+// + "g.gpx".
+std::string DefaultLogGpxPath(const std::string& logPath);
+
+// The files a decompression writes: the text table always, the KML track and the GPX track each
+// unless its path is empty.
+struct LogOutputs {
+    std::string text;
+    std::string kml;
+    std::string gpx;
+};
 
 struct LogDecompressResult {
     bool ok = false;
@@ -50,5 +61,11 @@ struct LogDecompressResult {
 LogDecompressResult DecompressLog(const std::string& logPath, const std::string& textPath,
                                   const std::string& kmlPath,
                                   const std::atomic<bool>* stop = nullptr);
+// The same into the chosen outputs. The GPX track has a point per fix with its height and its UTC
+// time (the text table's date and time).
+LogDecompressResult DecompressLog(const std::string& logPath, const LogOutputs& outputs,
+                                  const std::atomic<bool>* stop = nullptr);
+// A fix of the log as a GPX point.
+TrackFix LogTrackFix(const LogFix& fix, double longitude, double latitude, double height);
 
 }  // namespace orbilux

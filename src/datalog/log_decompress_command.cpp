@@ -22,9 +22,11 @@ void LogDecompressCommand::Wait() {
     }
 }
 
-void LogDecompressCommand::Decompress(const std::string& logPath) {
+void LogDecompressCommand::Decompress(const std::string& logPath, bool kml, bool gpx) {
     const LogDecompressResult result =
-        DecompressLog(logPath, DefaultLogTextPath(logPath), DefaultLogKmlPath(logPath));
+        DecompressLog(logPath, LogOutputs{DefaultLogTextPath(logPath),
+                                          kml ? DefaultLogKmlPath(logPath) : std::string(),
+                                          gpx ? DefaultLogGpxPath(logPath) : std::string()});
     m_ui.ShowMessage(result.ok ? std::string(kDecompressCompletedMessage) : result.error + ".");
 }
 
@@ -56,16 +58,18 @@ void LogDecompressCommand::Run(const std::function<std::string()>& chooseLog) {
     ::close(fd);
 
     m_running = true;
+    const bool kml = m_kml;
+    const bool gpx = m_gpx;
     if (linked) {
-        m_link.RunCommand([this, logPath] {
-            Decompress(logPath);
+        m_link.RunCommand([this, logPath, kml, gpx] {
+            Decompress(logPath, kml, gpx);
             m_running = false;
         });
         return;
     }
     Wait();
-    m_thread = std::thread([this, logPath] {
-        Decompress(logPath);
+    m_thread = std::thread([this, logPath, kml, gpx] {
+        Decompress(logPath, kml, gpx);
         m_running = false;
     });
 }

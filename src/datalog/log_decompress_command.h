@@ -30,17 +30,25 @@ public:
     // "Decompress is completed!" or by a message naming the file that failed and why.
     void Run(const std::function<std::string()>& chooseLog);
     bool Running() const { return m_running; }
+    // Which tracks the next run writes beside the text table: the KML (LOG + "g.kml", the
+    // default), the GPX (LOG + "g.gpx") or both.
+    void SetTracks(bool kml, bool gpx) {
+        m_kml = kml;
+        m_gpx = gpx;
+    }
     // Waits for a decompression of our own thread to end.
     void Wait();
 
 private:
     // Decompresses and tells the user how it ended (on the worker).
-    void Decompress(const std::string& logPath);
+    void Decompress(const std::string& logPath, bool kml, bool gpx);
 
     LinkController& m_link;
     IUserInterface& m_ui;
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    bool m_kml = true;
+    bool m_gpx = false;
 };
 
 }  // namespace orbilux

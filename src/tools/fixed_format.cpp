@@ -47,4 +47,28 @@ char* PutFixed(char* at, char* end, double value, int precision) {
     return std::to_chars(at, end, value, std::chars_format::fixed, precision).ptr;
 }
 
+char* PutTrimmed(char* at, char* end, double value, int precision) {
+    char* const start = at;
+    at = PutFixed(at, end, value, precision);
+    char* point = start;
+    while (point < at && *point != '.') {
+        ++point;
+    }
+    if (point == at) {
+        return at;
+    }
+    while (at[-1] == '0') {
+        --at;
+    }
+    if (at[-1] == '.') {
+        --at;
+    }
+    // "-0" is no figure a reader expects.
+    if (at - start == 2 && start[0] == '-' && start[1] == '0') {
+        start[0] = '0';
+        return start + 1;
+    }
+    return at;
+}
+
 }  // namespace orbilux

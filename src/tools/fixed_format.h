@@ -8,5 +8,8 @@ namespace orbilux {
 // for that goes the long way, so the digits always equal printf's. Millions of track and table
 // lines are written with it.
 char* PutFixed(char* at, char* end, double value, int precision);
+// The same without the trailing zeros of the fraction (and without a point left bare): 109.44,
+// 102, -4.34711. For documents that carry measured values rather than fixed columns.
+char* PutTrimmed(char* at, char* end, double value, int precision);
 
 }  // namespace orbilux

@@ -41,14 +41,14 @@ std::vector<std::string> ListTextFiles(const std::string& folder) {
     return names;
 }
 
-std::string KmlPathFor(const std::string& input) {
+std::string SiblingPathFor(const std::string& input, std::string_view ending) {
     // Only the file's own name may lose its ending; "a.txt/b" keeps the folder as it is.
     const size_t slash = input.find_last_of('/');
     const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
     if (name.size() > 4 && EndsWithTxt(name)) {
-        return input.substr(0, input.size() - 4) + ".kml";
+        return input.substr(0, input.size() - 4) + std::string(ending);
     }
-    return input + ".kml";
+    return input + std::string(ending);
 }
 
 std::string SelectedFilesText(const std::vector<std::string>& names) {

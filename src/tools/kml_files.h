@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbilux {
@@ -9,9 +10,13 @@ namespace orbilux {
 // Empty when the folder cannot be read.
 std::vector<std::string> ListTextFiles(const std::string& folder);
 
-// The KML beside a text file: a final ".txt" (any case) becomes ".kml", any other name gets
-// ".kml" appended.
-std::string KmlPathFor(const std::string& input);
+// The file beside a text file with another ending: a final ".txt" (any case) becomes `ending`
+// (".kml", ".gpx"), any other name gets `ending` appended.
+std::string SiblingPathFor(const std::string& input, std::string_view ending);
+// The KML beside a text file.
+inline std::string KmlPathFor(const std::string& input) {
+    return SiblingPathFor(input, ".kml");
+}
 
 // The multi-file converter's report texts.
 // "Total (#N) txt files selected.\r\n\r\n" with the names, five on the first line, four on later.

@@ -42,8 +42,13 @@ void NmeaFixReader::EndLine(bool lineFeed) {
         }
         m_line[m_count++] = '\r';
     }
+    const SentenceType type =
+        m_lineHandler ? NmeaParser::Identify(m_line, m_count) : SentenceType::Unknown;
     m_parser.Parse(m_line, m_count);
     m_count = 0;
+    if (m_lineHandler) {
+        m_lineHandler(type, m_parser.Records());
+    }
     const GgaRecord& gga = m_parser.Records().gga;
     if (gga.fixQuality == '1') {
         m_handler({SignedNmeaDegrees(gga.longitude, gga.eastWest),
@@ -53,6 +58,20 @@ void NmeaFixReader::EndLine(bool lineFeed) {
 
 KmlConversionResult ReadNmeaFileFixes(const std::string& input, const std::function<bool()>& opened,
                                       const NmeaFixReader::FixHandler& fix,
+                                      const std::atomic<bool>* cancel) {
+    int points = 0;
+    NmeaFixReader reader([&](const TrackPoint& point) {
+        ++points;
+        fix(point);
+    });
+    KmlConversionResult result = ReadNmeaFileBytes(
+        input, opened, [&](const uint8_t* data, size_t size) { reader.Feed(data, size); }, cancel);
+    result.points = points;
+    return result;
+}
+
+KmlConversionResult ReadNmeaFileBytes(const std::string& input, const std::function<bool()>& opened,
+                                      const std::function<void(const uint8_t*, size_t)>& feed,
                                       const std::atomic<bool>* cancel) {
     KmlConversionResult result;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(input.c_str(), "rb"),
@@ -72,10 +91,6 @@ KmlConversionResult ReadNmeaFileFixes(const std::string& input, const std::funct
         result.status = KmlConversionStatus::OutputFailed;
         return result;
     }
-    NmeaFixReader reader([&](const TrackPoint& point) {
-        ++result.points;
-        fix(point);
-    });
     std::vector<uint8_t> buffer(1 << 16);
     while (true) {
         if (cancel != nullptr && cancel->load()) {
@@ -83,7 +98,7 @@ KmlConversionResult ReadNmeaFileFixes(const std::string& input, const std::funct
             return result;
         }
         const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        reader.Feed(buffer.data(), got);
+        feed(buffer.data(), got);
         if (got < buffer.size()) {
             break;
         }

@@ -33,15 +33,19 @@ struct TrackPoint {
 class NmeaFixReader {
 public:
     using FixHandler = std::function<void(const TrackPoint& point)>;
+    // After each line, before the fix rule: the line's kind and the records as they stand.
+    using LineHandler = std::function<void(SentenceType type, const StatusRecords& records)>;
 
     explicit NmeaFixReader(FixHandler handler) : m_handler(std::move(handler)) {}
 
     void Feed(const uint8_t* data, size_t size);
+    void SetLineHandler(LineHandler handler) { m_lineHandler = std::move(handler); }
 
 private:
     void EndLine(bool lineFeed);
 
     FixHandler m_handler;
+    LineHandler m_lineHandler;
     NmeaParser m_parser;
     // One more byte than a line holds, for the CR a LF-only line is given.
     uint8_t m_line[kNmeaFileLineLength + 1] = {};
@@ -71,6 +75,10 @@ struct KmlConversionResult {
 // cannot be opened or read.
 KmlConversionResult ReadNmeaFileFixes(const std::string& input, const std::function<bool()>& opened,
                                       const NmeaFixReader::FixHandler& fix,
+                                      const std::atomic<bool>* cancel = nullptr);
+// The same for any reader of the bytes: `feed` gets the file's bytes in order; `points` is left 0.
+KmlConversionResult ReadNmeaFileBytes(const std::string& input, const std::function<bool()>& opened,
+                                      const std::function<void(const uint8_t*, size_t)>& feed,
                                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace orbilux

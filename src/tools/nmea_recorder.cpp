@@ -53,13 +53,16 @@ NmeaRecorder::~NmeaRecorder() {
     m_reporter.join();
 }
 
-bool NmeaRecorder::Start(const std::string& path) {
+bool NmeaRecorder::Start(const std::string& path, const std::string& gpxPath) {
     std::string failure;
+    std::string closeFailure;
     {
         std::lock_guard lock(m_lock);
         // Closed first: the same file chosen again must not be refused by our own lock.
-        CloseLocked();
+        closeFailure = CloseLocked();
         m_bytes = 0;
+        m_gpxPoints = 0;
+        m_gpxPath.clear();
         // Not truncated yet: a file another writer holds stays as it is.
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -72,6 +75,13 @@ bool NmeaRecorder::Start(const std::string& path) {
                                            : "Cannot lock " + path + ": " + std::strerror(errno) +
                                                  ". Choose another file.";
             ::close(fd);
+        } else if (!gpxPath.empty() && gpxPath == path) {
+            failure = "Cannot write the GPX track into " + path +
+                      ", the recording itself. Choose another file.";
+            ::close(fd);
+        } else if (!gpxPath.empty() && !m_gpx.Open(gpxPath, failure)) {
+            failure += ". Choose another file or folder.";
+            ::close(fd);
         } else {
             struct stat info {};
             // Devices and pipes have no length to cut.
@@ -79,14 +89,33 @@ bool NmeaRecorder::Start(const std::string& path) {
                 failure = "Cannot create " + path + ": " + std::strerror(errno) +
                           ". Choose another file.";
                 ::close(fd);
+                m_gpx.Discard();
             } else {
                 m_fd = fd;
                 m_path = path;
                 m_recording = true;
+                m_gpxPath = gpxPath;
+                if (!gpxPath.empty()) {
+                    m_gpxCollector =
+                        std::make_unique<NmeaTrackCollector>([this](const TrackFix& p) {
+                            m_gpx.AddPoint(p);
+                            // On disk at once: a recording may end by a pulled plug.
+                            m_gpx.Flush();
+                            ++m_gpxPoints;
+                        });
+                    m_gpxLines = std::make_unique<NmeaFixReader>([](const TrackPoint&) {});
+                    m_gpxLines->SetLineHandler(
+                        [this](SentenceType type, const StatusRecords& records) {
+                            m_gpxCollector->Line(type, records);
+                        });
+                }
             }
         }
     }
     RequestReport();
+    if (!closeFailure.empty()) {
+        m_ui.ShowMessage(closeFailure);
+    }
     if (!failure.empty()) {
         m_ui.ShowMessage(failure);
         return false;
@@ -97,6 +126,11 @@ bool NmeaRecorder::Start(const std::string& path) {
 void NmeaRecorder::Pause() {
     std::lock_guard lock(m_lock);
     m_recording = false;
+    if (m_gpxCollector) {
+        // The fix under way is written now; the lines left out part the track.
+        m_gpxCollector->Finish();
+        m_gpxCollector->BreakSegment();
+    }
 }
 
 void NmeaRecorder::Continue() {
@@ -105,22 +139,36 @@ void NmeaRecorder::Continue() {
 }
 
 void NmeaRecorder::Close() {
+    std::string failure;
     {
         std::lock_guard lock(m_lock);
         if (m_fd < 0) {
             return;
         }
-        CloseLocked();
+        failure = CloseLocked();
     }
     RequestReport();
+    if (!failure.empty()) {
+        m_ui.ShowMessage(failure);
+    }
 }
 
-void NmeaRecorder::CloseLocked() {
+std::string NmeaRecorder::CloseLocked() {
     m_recording = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
+    std::string failure;
+    if (m_gpxCollector) {
+        m_gpxCollector->Finish();
+        if (!m_gpx.Close(failure)) {
+            failure += ". The GPX track beside the recording is incomplete.";
+        }
+        m_gpxLines.reset();
+        m_gpxCollector.reset();
+    }
+    return failure;
 }
 
 void NmeaRecorder::Append(const uint8_t* line, int count) {
@@ -141,7 +189,12 @@ void NmeaRecorder::Append(const uint8_t* line, int count) {
             failure = "Cannot write " + m_path + ": " + std::strerror(errno) +
                       ". The recording stopped at " + RecordedSizeText(m_bytes) +
                       "; free some space or record into another file.";
-            CloseLocked();
+            const std::string gpxFailure = CloseLocked();
+            if (!gpxFailure.empty()) {
+                failure += " " + gpxFailure;
+            }
+        } else if (m_gpxLines) {
+            m_gpxLines->Feed(line, length);
         }
     }
     RequestReport();
@@ -168,6 +221,16 @@ int64_t NmeaRecorder::Bytes() const {
 std::string NmeaRecorder::Path() const {
     std::lock_guard lock(m_lock);
     return m_path;
+}
+
+std::string NmeaRecorder::GpxPath() const {
+    std::lock_guard lock(m_lock);
+    return m_gpxPath;
+}
+
+int64_t NmeaRecorder::GpxPoints() const {
+    std::lock_guard lock(m_lock);
+    return m_gpxPoints;
 }
 
 void NmeaRecorder::RequestReport() {

@@ -8,8 +8,12 @@
 #include <string>
 #include <thread>
 
+#include <memory>
+
 #include "link/user_interface.h"
 #include "nmea/nmea_parser.h"
+#include "tools/gpx_document.h"
+#include "tools/track_points.h"
 
 namespace orbilux {
 
@@ -23,7 +27,9 @@ std::string RecordedSizeText(int64_t bytes);
 // writer is refused before it can truncate the first one's file. The byte count is the file's
 // size; it reaches the user interface at most five times a second from a reporter thread of its
 // own, and the last report is exact. A write error ends the recording with a message naming the
-// file and the reason.
+// file and the reason. Beside the text, a GPX track can be written from the same lines (only
+// those recorded): each point reaches the file as it is made, and Close (or a new Start) writes
+// the last point and the closing tags.
 class NmeaRecorder {
 public:
     explicit NmeaRecorder(IUserInterface& ui);
@@ -32,8 +38,9 @@ public:
     NmeaRecorder& operator=(const NmeaRecorder&) = delete;
 
     // Closes a file still open, then creates or truncates `path` and records into it from 0
-    // bytes. False after a message naming the file and why (then nothing is recorded).
-    bool Start(const std::string& path);
+    // bytes, and into the GPX track `gpxPath` too unless it is empty. False after a message naming
+    // the file and why (then nothing is recorded and neither file is touched).
+    bool Start(const std::string& path, const std::string& gpxPath = {});
     // "Stop": lines are left out until Continue.
     void Pause();
     void Continue();
@@ -51,14 +58,17 @@ public:
     bool IsRecording() const;
     int64_t Bytes() const;
     std::string Path() const;
+    // The GPX track's file ("" without one) and its points so far.
+    std::string GpxPath() const;
+    int64_t GpxPoints() const;
     // How often the size reaches the user interface at most (tests make it shorter).
     void SetReportInterval(std::chrono::milliseconds interval) {
         m_reportIntervalMs = interval.count();
     }
 
 private:
-    // Requires m_lock. Closes the file; returns nothing to report.
-    void CloseLocked();
+    // Requires m_lock. Closes the files; returns what failed ("" when all went well).
+    std::string CloseLocked();
     // Asks the reporter for an exact report of the current count.
     void RequestReport();
     void ReportLoop();
@@ -70,6 +80,12 @@ private:
     bool m_recording = false;
     int64_t m_bytes = 0;
     std::string m_path;
+    // The GPX track, fed the recorded lines through a parser of its own (all under m_lock).
+    GpxDocumentWriter m_gpx;
+    std::string m_gpxPath;
+    int64_t m_gpxPoints = 0;
+    std::unique_ptr<NmeaTrackCollector> m_gpxCollector;
+    std::unique_ptr<NmeaFixReader> m_gpxLines;
 
     // The reporter thread: wakes when the count changed, reports it, then lets the interval pass.
     std::mutex m_reportLock;

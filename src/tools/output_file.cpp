@@ -47,6 +47,10 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Flush() {
+    if (m_fd < 0) {
+        m_buffer.clear();
+        return;
+    }
     const char* data = m_buffer.data();
     size_t left = m_buffer.size();
     while (left > 0 && m_errno == 0) {

@@ -22,13 +22,13 @@ public:
     bool Close(std::string& error);
     // Closes without reporting and removes the file (a document given up half-way).
     void Discard();
+    // Hands what the buffer holds to the file now (a recording's document, point by point).
+    void Flush();
 
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_path; }
 
 private:
-    void Flush();
-
     int m_fd = -1;
     int m_errno = 0;
     std::string m_path;

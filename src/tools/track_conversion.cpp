@@ -5,49 +5,110 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/gpx_document.h"
+#include "tools/kml_files.h"
 #include "tools/track_document.h"
 
 namespace orbilux {
 
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// Ends a document after its reading: removed when the reading failed or was cancelled, closed
+// (and removed when that fails) otherwise.
+template <typename Writer>
+void EndDocument(KmlConversionResult& result, Writer& writer, const std::string& output,
+                 const std::string& openError) {
+    if (result.status == KmlConversionStatus::OutputFailed) {
+        result.message = openError;
+        return;
+    }
+    if (result.status != KmlConversionStatus::Done) {
+        writer.Discard();
+        return;
+    }
+    std::string error;
+    if (!writer.Close(error)) {
+        result.status = KmlConversionStatus::OutputFailed;
+        result.message = error;
+        ::unlink(output.c_str());
+    }
+}
+
+}  // namespace
+
 std::optional<std::string_view> PathColourCode(std::string_view name) {
     for (const PathColour& colour : kPathColours) {
-        if (std::equal(name.begin(), name.end(), colour.name.begin(), colour.name.end(),
-                       [](char a, char b) {
-                           return std::tolower(static_cast<unsigned char>(a)) ==
-                                  std::tolower(static_cast<unsigned char>(b));
-                       })) {
+        if (SameText(name, colour.name)) {
             return colour.code;
         }
     }
     return std::nullopt;
 }
 
+std::optional<TrackFormat> TrackFormatNamed(std::string_view name, bool timed) {
+    if (SameText(name, "kml")) {
+        return timed ? TrackFormat::TimedKml : TrackFormat::Kml;
+    }
+    if (SameText(name, "gpx")) {
+        return TrackFormat::Gpx;
+    }
+    return std::nullopt;
+}
+
+std::string TrackPathFor(const std::string& input, TrackFormat format) {
+    return SiblingPathFor(input, format == TrackFormat::Gpx ? ".gpx" : ".kml");
+}
+
 KmlConversionResult ConvertNmeaToTrack(const std::string& input, const std::string& output,
                                        std::string_view lineColour,
                                        const std::atomic<bool>* cancel) {
-    TrackDocumentWriter writer;
+    return ConvertNmeaToTrack(input, output, TrackOutput{TrackFormat::Kml, lineColour}, cancel);
+}
+
+KmlConversionResult ConvertNmeaToTrack(const std::string& input, const std::string& output,
+                                       const TrackOutput& format, const std::atomic<bool>* cancel) {
     std::string error;
-    KmlConversionResult result = ReadNmeaFileFixes(
-        input, [&] { return writer.Open(output, lineColour, error); },
-        [&](const TrackPoint& point) { writer.AddFix(point.longitude, point.latitude); }, cancel);
-    if (result.status == KmlConversionStatus::OutputFailed) {
-        result.message = error;
-        return result;
+    switch (format.format) {
+        case TrackFormat::Kml: {
+            TrackDocumentWriter writer;
+            KmlConversionResult result = ReadNmeaFileFixes(
+                input, [&] { return writer.Open(output, format.lineColour, error); },
+                [&](const TrackPoint& point) { writer.AddFix(point.longitude, point.latitude); },
+                cancel);
+            EndDocument(result, writer, output, error);
+            return result;
+        }
+        case TrackFormat::TimedKml: {
+            TimedTrackDocumentWriter writer;
+            KmlConversionResult result = ReadNmeaFileTrack(
+                input, [&] { return writer.Open(output, format.lineColour, error); },
+                [&](const TrackFix& point) { writer.AddFix(point); }, cancel);
+            // Only dated points reach the document.
+            result.points = static_cast<int>(writer.Fixes());
+            EndDocument(result, writer, output, error);
+            return result;
+        }
+        case TrackFormat::Gpx: {
+            GpxDocumentWriter writer;
+            KmlConversionResult result = ReadNmeaFileTrack(
+                input, [&] { return writer.Open(output, error); },
+                [&](const TrackFix& point) { writer.AddPoint(point); }, cancel);
+            EndDocument(result, writer, output, error);
+            return result;
+        }
     }
-    if (result.status != KmlConversionStatus::Done) {
-        writer.Discard();
-        return result;
-    }
-    if (!writer.Close(error)) {
-        result.status = KmlConversionStatus::OutputFailed;
-        result.message = error;
-        ::unlink(output.c_str());
-    }
-    return result;
+    return {};
 }
 
 std::vector<KmlConversionResult> ConvertNmeaTracks(const std::vector<TrackJob>& jobs,
-                                                   std::string_view lineColour,
+                                                   const TrackOutput& format,
                                                    const std::atomic<bool>* cancel,
                                                    const TrackJobStarted& started,
                                                    const TrackJobEnded& ended) {
@@ -59,7 +120,7 @@ std::vector<KmlConversionResult> ConvertNmeaTracks(const std::vector<TrackJob>& 
         if (started) {
             started(i, jobs.size());
         }
-        results.push_back(ConvertNmeaToTrack(jobs[i].input, jobs[i].output, lineColour, cancel));
+        results.push_back(ConvertNmeaToTrack(jobs[i].input, jobs[i].output, format, cancel));
         if (ended) {
             ended(i, jobs.size(), results.back());
         }

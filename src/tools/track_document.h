@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tools/output_file.h"
+#include "tools/track_points.h"
 
 namespace orbilux {
 
@@ -50,6 +51,33 @@ public:
 private:
     OutputFile m_file;
     std::string m_line;
+    int64_t m_fixes = 0;
+};
+
+// The timed track document: a KML 2.2 placemark (the gx extension namespace declared) whose
+// gx:Track holds a <when> per point and then a <gx:coord> per point ("lon lat altitude", the
+// schema's order), so a viewer can replay the drive. Points without a time cannot be replayed and
+// are left out. The coordinates wait in memory until Close.
+std::string TimedTrackDocumentHeader(std::string_view lineColour);
+inline constexpr std::string_view kTimedTrackDocumentClosing =
+    "  </gx:Track>\r\n</Placemark>\r\n</kml>\r\n";
+
+class TimedTrackDocumentWriter {
+public:
+    bool Open(const std::string& path, std::string_view lineColour, std::string& error);
+    // False (and nothing written) for a point without a time.
+    bool AddFix(const TrackFix& point);
+    bool Close(std::string& error);
+    void Discard() {
+        m_file.Discard();
+        m_coordinates.clear();
+    }
+
+    int64_t Fixes() const { return m_fixes; }
+
+private:
+    OutputFile m_file;
+    std::string m_coordinates;
     int64_t m_fixes = 0;
 };
 

@@ -120,7 +120,18 @@ CBinary::CBinary(LinkController& link, QtUserInterface& ui, Action softwareImage
     m_responses = new ReportList(QStringLiteral("Message"), kMessageColumnPixels, this);
     m_responses->setObjectName(QStringLiteral("binaryResponses"));
     m_responses->HideHeader();
-    m_responses->setGeometry(DluRect(7, 28, 283, 240));
+    m_responses->setGeometry(DluRect(7, 28, 283, 224));
+
+    // What "DataLog - Decompress" writes beside its text table.
+    auto* tracksLabel = new QLabel(QStringLiteral("Log decompression track:"), this);
+    tracksLabel->setGeometry(DluRect(7, 258, 100, 10));
+    m_decompressTracks = new QComboBox(this);
+    m_decompressTracks->setObjectName(QStringLiteral("decompressTracks"));
+    m_decompressTracks->addItems(
+        {QStringLiteral("KML"), QStringLiteral("GPX"), QStringLiteral("KML and GPX")});
+    m_decompressTracks->setGeometry(DluRect(110, 256, 80, 13));
+    connect(m_decompressTracks, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_decompress->SetTracks(index != 1, index != 0); });
 
     BuildTable(std::move(softwareImageDownload));
     for (size_t i = 0; i < m_table.size(); ++i) {

@@ -82,6 +82,7 @@ private:
     ReportList* m_responses = nullptr;
     std::vector<Command> m_table;  // in list order
     std::unique_ptr<LogDecompressCommand> m_decompress;
+    QComboBox* m_decompressTracks = nullptr;
     std::function<QString()> m_chooseLog;
 };
 

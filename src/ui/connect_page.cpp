@@ -58,6 +58,12 @@ CConnect::CConnect(CGPSView& view, QWidget* parent) : QWidget(parent), m_view(vi
     connect(&m_view, &CGPSView::CommandButtonsEnabledChanged, this,
             &CConnect::SetCommandButtonsEnabled);
 
+    m_recordGpx = new QCheckBox(QStringLiteral("Save writes a GPX track too"), this);
+    m_recordGpx->setObjectName(QStringLiteral("recordGpx"));
+    m_recordGpx->setToolTip(
+        QStringLiteral("The recording's fixes also go into a GPX track beside the .txt file"));
+    m_recordGpx->setGeometry(DluRect(152, 233, 138, 10));
+
     m_reconnect = new QCheckBox(QStringLiteral("Reconnect when the receiver comes back"), this);
     m_reconnect->setObjectName(QStringLiteral("reconnect"));
     m_reconnect->setGeometry(DluRect(7, 254, 200, 10));

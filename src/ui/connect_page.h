@@ -24,7 +24,7 @@ class ReportList;
 // the link's real state through the View page. Controls carry object names ("recordPath",
 // "save", "connectPortList", "connectBaudList", "connectOpen", "connectClose", "autoScan",
 // "scanPort", "scanBaudrate", "connectMessages", "connectHotStart", "connectWarmStart",
-// "connectColdStart", "reconnect").
+// "connectColdStart", "recordGpx", "reconnect").
 class CConnect : public QWidget {
     Q_OBJECT
 
@@ -47,6 +47,8 @@ public:
     QListWidget& Messages();
     // "Reconnect when the receiver comes back"; its setting belongs to the reconnect feature.
     QCheckBox& ReconnectBox() { return *m_reconnect; }
+    // "Save writes a GPX track too": the next recording writes a GPX beside its text.
+    QCheckBox& RecordGpxBox() { return *m_recordGpx; }
 
     // --- hooks ---
     // The NMEA recording; "Save" stays disabled until one is set.
@@ -80,6 +82,7 @@ private:
     bool m_commandButtonsEnabled = true;
     ReportList* m_messages = nullptr;
     QCheckBox* m_reconnect = nullptr;
+    QCheckBox* m_recordGpx = nullptr;
     std::function<void()> m_saveHandler;
     std::function<void(ScanKind)> m_scanHandler;
 };

@@ -90,6 +90,22 @@ CKml::CKml(IUserInterface& ui, QWidget* parent) : QDialog(parent), m_ui(ui) {
     m_progress->setValue(0);
     m_progress->setGeometry(DluRect(7, 228, 326, 8));
 
+    // What the files become: the track document, the same replayable (Timed), or a GPX track.
+    auto* formatLabel = new QLabel(QStringLiteral("Format:"), this);
+    formatLabel->setGeometry(DluRect(7, 243, 28, 10));
+    m_format = new QComboBox(this);
+    m_format->setObjectName(QStringLiteral("format"));
+    m_format->addItem(QStringLiteral("KML"));
+    m_format->addItem(QStringLiteral("GPX"));
+    m_format->setGeometry(DluRect(37, 241, 40, 13));
+    m_timed = new QCheckBox(QStringLiteral("Timed"), this);
+    m_timed->setObjectName(QStringLiteral("timed"));
+    m_timed->setToolTip(
+        QStringLiteral("A time for every fix, so a map viewer can replay the track"));
+    m_timed->setGeometry(DluRect(85, 243, 50, 10));
+    connect(m_format, &QComboBox::currentIndexChanged, this,
+            [this] { m_timed->setEnabled(m_format->currentIndex() == 0); });
+
     m_convert = new QPushButton(QStringLiteral("Convert"), this);
     m_convert->setObjectName(QStringLiteral("convert"));
     m_convert->setDefault(true);
@@ -230,10 +246,13 @@ void CKml::Convert() {
     if (chosen.empty()) {
         return;
     }
+    const TrackFormat format =
+        TrackFormatNamed(m_format->currentText().toStdString(), m_timed->isChecked())
+            .value_or(TrackFormat::Kml);
     std::vector<TrackJob> jobs;
     for (const std::string& name : chosen) {
         const std::string input = (std::filesystem::path(m_folder) / name).string();
-        jobs.push_back({input, KmlPathFor(input)});
+        jobs.push_back({input, TrackPathFor(input, format)});
     }
     const std::string colour(
         PathColourCode(m_colour->currentText().toStdString()).value_or(kTrackColourRed));
@@ -248,9 +267,9 @@ void CKml::Convert() {
     m_browse->setEnabled(false);
     m_cancel = false;
     // The worker touches no widget: each step is posted to this dialog.
-    m_worker = std::thread([this, jobs = std::move(jobs), colour] {
+    m_worker = std::thread([this, jobs = std::move(jobs), colour, format] {
         ConvertNmeaTracks(
-            jobs, colour, &m_cancel,
+            jobs, TrackOutput{format, colour}, &m_cancel,
             [this](size_t index, size_t count) {
                 RunOnThreadOf(this, [this, index, count] { FileStarted(index, count); });
             },

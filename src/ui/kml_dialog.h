@@ -25,9 +25,10 @@ namespace orbilux::ui {
 // its folder is listed as a check box (or, with "Automation select all files", in the report
 // box), and "Convert" turns the chosen ones, in list order, into track documents of the chosen
 // colour beside them. One worker converts a whole run and only posts its progress; "Exit" during
-// a run stops it, waits for the worker and removes the file it was writing. Object names: "path",
-// "browse", "files", "report", "automation", "selectAll", "colour", "progress", "convert",
-// "exit".
+// a run stops it, waits for the worker and removes the file it was writing. "Format" makes them
+// KML (with "Timed": replayable, a time per fix) or GPX tracks instead. Object names: "path",
+// "browse", "files", "report", "automation", "selectAll", "colour", "format", "timed",
+// "progress", "convert", "exit".
 class CKml : public QDialog {
     Q_OBJECT
 
@@ -69,6 +70,8 @@ private:
     QCheckBox* m_automation = nullptr;
     QCheckBox* m_selectAll = nullptr;
     QComboBox* m_colour = nullptr;
+    QComboBox* m_format = nullptr;
+    QCheckBox* m_timed = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_browse = nullptr;
     QPushButton* m_convert = nullptr;

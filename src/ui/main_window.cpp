@@ -90,6 +90,7 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     m_scans = std::make_unique<ScanCommands>(m_link, m_ui, *m_view, *m_connectPage, this);
     m_connectPage->SetScanHandler([this](ScanKind kind) { m_scans->Run(kind); });
     m_connectPage->SetSaveHandler([this] { m_recording->Save(); });
+    m_recording->SetGpxChoice([this] { return m_connectPage->RecordGpxBox().isChecked(); });
     m_recording->SetPathDisplay(
         [this](const QString& path) { m_connectPage->ShowRecordingPath(path); });
 

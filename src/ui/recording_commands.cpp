@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "tools/gpx_document.h"
 #include "ui/qt_user_interface.h"
 #include "ui/save_nmea_window.h"
 
@@ -38,7 +39,8 @@ void RecordingCommands::Save() {
         return;
     }
     // A failure to create the file is told by the recorder; the window, if any, stays as it was.
-    if (!m_recorder.Start(path.toStdString())) {
+    const std::string file = path.toStdString();
+    if (!m_recorder.Start(file, m_wantGpx && m_wantGpx() ? GpxPathFor(file) : std::string())) {
         if (m_window) {
             m_window->ShowEnded();
         }

@@ -37,6 +37,8 @@ public:
 
     // The save dialog; returns "" when cancelled. Tests replace it.
     void SetFileChooser(std::function<QString()> chooser) { m_chooseFile = std::move(chooser); }
+    // Whether the recording writes a GPX track beside its text (".txt" as ".gpx").
+    void SetGpxChoice(std::function<bool()> wanted) { m_wantGpx = std::move(wanted); }
     // Where the chosen path is shown (the box beside "Save").
     void SetPathDisplay(std::function<void(const QString&)> show) { m_showPath = std::move(show); }
 
@@ -49,6 +51,7 @@ private:
     QPointer<CSavenmea> m_window;
     std::function<QString()> m_chooseFile;
     std::function<void(const QString&)> m_showPath;
+    std::function<bool()> m_wantGpx;
 };
 
 }  // namespace orbilux::ui

@@ -179,5 +179,41 @@ TEST_F(KmlCommandTest, NmeaDocumentCommand) {
     EXPECT_THAT(unwritable.err, HasSubstr(In("none/x.kml") + ": No such file or directory"));
 }
 
+TEST_F(KmlCommandTest, GpxAndTimedKmlBesideTheInputOrNamed) {
+    Copy("track_times.txt", "drive.txt");
+    const KmlRun gpx = Cli({"kml", "--format", "gpx", In("drive.txt")});
+    ASSERT_EQ(gpx.status, 0) << gpx.err;
+    EXPECT_EQ(gpx.out, "Converted: " + In("drive.gpx") + " (5 points)\nFiles: 1\n");
+    EXPECT_EQ(FileText(In("drive.gpx")), FileText(Fixture("track_times.gpx")));
+    EXPECT_FALSE(fs::exists(In("drive.kml")));
+
+    const KmlRun timed = Cli({"kml", "--timed", "--out", In("replay.kml"), In("drive.txt")});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    EXPECT_EQ(timed.out, "Converted: " + In("replay.kml") + " (4 points)\nFiles: 1\n");
+    EXPECT_EQ(FileText(In("replay.kml")), FileText(Fixture("track_times.timed.kml")));
+
+    // The default stays the track document.
+    const KmlRun plain = Cli({"kml", "--format", "KML", In("drive.txt")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_THAT(FileText(In("drive.kml")),
+                StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml "
+                           "xmlns=\"http://earth.google.com/kml/2.1\">"));
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    };
+    const Case refused[] = {
+        {{"kml", "--format", "kmz", In("drive.txt")}, "refuses '--format kmz'"},
+        {{"kml", "--format", "gpx", "--timed", In("drive.txt")}, "--timed with KML only"},
+    };
+    for (const Case& c : refused) {
+        const KmlRun run = Cli(c.args);
+        EXPECT_EQ(run.status, 1) << c.err;
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace orbilux::cli

@@ -63,6 +63,29 @@ TEST_F(LogDecompressCommandTest, NamedOutputsAndACutLog) {
     EXPECT_FALSE(fs::exists(m_folder / "cut.logg"));
 }
 
+TEST_F(LogDecompressCommandTest, GpxInsteadOfOrBesideTheKml) {
+    const std::string log = m_log.string();
+    struct Case {
+        const char* format;
+        bool kml;
+        bool gpx;
+    };
+    for (const Case& c : {Case{"gpx", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.format);
+        fs::remove(log + "g.kml");
+        fs::remove(log + "g.gpx");
+        const CliRun run = Cli({"log", "decompress", log, "--format", c.format});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Text: " + log + "g\n" + (c.kml ? "KML: " + log + "g.kml\n" : "") +
+                               "GPX: " + log + "g.gpx\nFixes: 6\n");
+        EXPECT_EQ(fs::exists(log + "g.kml"), c.kml);
+        EXPECT_EQ(FileText(log + "g"), FileText(kLogs / "examples.log.txt"));
+        const std::string gpx = FileText(log + "g.gpx");
+        EXPECT_THAT(gpx, HasSubstr("<time>2008-10-04T23:59:47Z</time>"));
+        EXPECT_TRUE(gpx.ends_with("</gpx>\r\n"));
+    }
+}
+
 TEST_F(LogDecompressCommandTest, RefusalsAndFailuresExitOneAndKeepTheLog) {
     struct Case {
         std::vector<std::string> args;
@@ -78,6 +101,8 @@ TEST_F(LogDecompressCommandTest, RefusalsAndFailuresExitOneAndKeepTheLog) {
         {{"log", "decompress", missing}, "Cannot open " + missing},
         {{"log", "decompress", log, "--text", log}, "it is the log being read"},
         {{"log", "decompress", log, "--kml", log}, "it is the log being read"},
+        {{"log", "decompress", log, "--format", "gpx", "--gpx", log}, "it is the log being read"},
+        {{"log", "decompress", log, "--format", "kmz"}, "refuses '--format kmz'"},
         {{"log", "decompress", log, "--text", nowhere}, "Cannot create " + nowhere},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "cli_fixture.h"
 #include "link/link_controller.h"
 #include "support/file_text.h"
+#include "tools/track_conversion.h"
 
 namespace orbilux::cli {
 namespace {
@@ -43,6 +44,26 @@ TEST_F(RecordCommandTest, RecordsWhatArrivesAndPrintsTheFileAndItsSize) {
     EXPECT_TRUE(text.ends_with("\r\n"));
     EXPECT_EQ(sim.BytesReceived(), 0) << "record sent something";
     EXPECT_EQ(run.err, "");
+}
+
+// The GPX beside the recording is the track of exactly the lines recorded.
+TEST_F(RecordCommandTest, GpxBesideTheRecordingHoldsItsFixes) {
+    const std::string file = Path("drive.txt");
+    const std::string gpx = Path("drive.gpx");
+    const CliRun run = Cli(At("9600", {"record", file, "--gpx", "--seconds", "2"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string text = FileText(file);
+    ASSERT_THAT(text, HasSubstr("$GPGGA,"));
+    const std::string converted = Path("converted.gpx");
+    const KmlConversionResult result =
+        ConvertNmeaToTrack(file, converted, TrackOutput{TrackFormat::Gpx});
+    ASSERT_TRUE(result.Ok());
+    EXPECT_GE(result.points, 3) << run.out;
+    EXPECT_EQ(run.out, "File: " + file + "\nSize: " + std::to_string(text.size()) +
+                           " Bytes\nGPX: " + gpx + "\nPoints: " + std::to_string(result.points) +
+                           "\n");
+    EXPECT_EQ(FileText(gpx), FileText(converted));
+    EXPECT_TRUE(FileText(gpx).ends_with("</gpx>\r\n"));
 }
 
 TEST_F(RecordCommandTest, NothingArrivedIsExitThreeWithTheFileLeftEmpty) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 
 #include "datalog/log_format.h"
 #include "support/file_text.h"
@@ -70,6 +72,54 @@ TEST_F(LogDecompressTest, HandMadeLogsGiveTheirExpectedTextAndTrack) {
         EXPECT_EQ(FileText(text), FileText(log.string() + ".txt"));
         EXPECT_EQ(FileText(kml), FileText(log.string() + ".kml"));
         EXPECT_EQ(FileText(log), logBytes);
+    }
+}
+
+// The GPX track has a point per line of the text table, at its position and its date and time
+// (the table's month/day/year h:m:s), with the KML left out when only GPX is asked for.
+TEST_F(LogDecompressTest, TheGpxTrackFollowsTheTextTable) {
+    for (const char* name : {"examples", "calendar", "cut"}) {
+        SCOPED_TRACE(name);
+        const fs::path log = kLogs / (std::string(name) + ".log");
+        const fs::path text = m_folder / (std::string(name) + ".txt");
+        const fs::path gpx = m_folder / (std::string(name) + ".gpx");
+        const LogDecompressResult result = DecompressLog(log, LogOutputs{text, {}, gpx});
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(FileText(text), FileText(log.string() + ".txt"));
+        EXPECT_FALSE(fs::exists(m_folder / (std::string(name) + ".kml")));
+
+        std::istringstream table(FileText(text));
+        std::string line;
+        std::getline(table, line);
+        const std::string document = FileText(gpx);
+        const std::regex point(
+            "<trkpt lat=\"([-0-9.]+)\" lon=\"([-0-9.]+)\"><ele>[-0-9.]+</ele>"
+            "<time>(\\d+)-(\\d+)-(\\d+)T(\\d+):(\\d+):(\\d+)Z</time></trkpt>");
+        auto it = std::sregex_iterator(document.begin(), document.end(), point);
+        int64_t points = 0;
+        for (; it != std::sregex_iterator() && std::getline(table, line); ++it, ++points) {
+            std::istringstream fields(line);
+            std::string week, tow, time, date, skip;
+            double longitude = 0;
+            double latitude = 0;
+            fields >> week >> tow >> time >> date;
+            for (int i = 0; i < 7; ++i) {
+                fields >> skip;
+            }
+            fields >> longitude >> latitude;
+            const std::smatch& m = *it;
+            EXPECT_NEAR(std::stod(m[1]), latitude, 5e-5) << line;
+            EXPECT_NEAR(std::stod(m[2]), longitude, 5e-5) << line;
+            EXPECT_EQ(std::to_string(std::stoi(m[4])) + "/" + std::to_string(std::stoi(m[5])) +
+                          "/" + m[3].str(),
+                      date);
+            EXPECT_EQ(std::to_string(std::stoi(m[6])) + ":" + std::to_string(std::stoi(m[7])) +
+                          ":" + std::to_string(std::stoi(m[8])),
+                      time);
+        }
+        EXPECT_EQ(points, result.fixes);
+        EXPECT_EQ(it, std::sregex_iterator());
+        EXPECT_TRUE(document.ends_with("</gpx>\r\n"));
     }
 }
 

@@ -77,3 +77,34 @@ TEST(PutFixed, AgreesWithPrintfOnManyPositionsAndHeights) {
 
 }  // namespace
 }  // namespace orbilux::test
+
+namespace orbilux::test {
+namespace {
+
+TEST(PutTrimmed, DropsTheFractionsTrailingZerosOnly) {
+    struct Case {
+        double value;
+        int precision;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {109.44, 3, "109.44"},
+        {102.0, 3, "102"},
+        {100.0, 0, "100"},
+        {-4.34711, 9, "-4.34711"},
+        {0.0, 9, "0"},
+        {-0.0001, 3, "0"},
+        {25.0520566666, 9, "25.052056667"},
+        {1.25, 1, "1.2"},
+        {10.0, 9, "10"},
+    };
+    for (const Case& c : cases) {
+        char text[400];
+        EXPECT_EQ(std::string(text, PutTrimmed(text, text + sizeof text, c.value, c.precision)),
+                  c.expected)
+            << c.value << " " << c.precision;
+    }
+}
+
+}  // namespace
+}  // namespace orbilux::test

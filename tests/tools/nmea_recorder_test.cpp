@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "../nmea/nmea_test_support.h"
 #include "link/clock.h"
 #include "link/frame.h"
 #include "link/link_controller.h"
@@ -23,12 +24,22 @@
 #include "support/recording_user_interface.h"
 #include "support/scripted_receiver.h"
 #include "support/sim_link_fixture.h"
+#include "tools/track_conversion.h"
 
 namespace orbilux::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 // A folder of its own for each test's files.
 class TempFolder {
@@ -124,6 +135,67 @@ TEST_F(NmeaRecorderTest, ASecondStartClosesTheFirstFileAndCountsAfresh) {
     // The same file again starts it over.
     ASSERT_TRUE(recorder.Start(second.string()));
     EXPECT_EQ(FileText(second), "");
+}
+
+// The recording's GPX is the converter's GPX of the text recorded, and each point is on disk as
+// soon as the next GGA has closed it, before the recording ends.
+TEST_F(NmeaRecorderTest, TheGpxBesideIsTheTrackOfTheLinesRecorded) {
+    const auto path = folder / "NMEA.txt";
+    const auto gpx = folder / "NMEA.gpx";
+    ASSERT_TRUE(recorder.Start(path.string(), GpxPathFor(path.string())));
+    EXPECT_EQ(recorder.GpxPath(), gpx.string());
+    const std::string fixture =
+        FileText(std::filesystem::path(ORBILUX_TEST_DATA) / "kml" / "track_times.txt");
+    size_t start = 0;
+    int lines = 0;
+    while (start < fixture.size()) {
+        const size_t end = fixture.find('\n', start) + 1;
+        ParseLine(parser, fixture.substr(start, end - start));
+        start = end;
+        // After the fifth line (the third GGA) two points are closed.
+        if (++lines == 5) {
+            EXPECT_EQ(recorder.GpxPoints(), 2);
+            EXPECT_THAT(FileText(gpx), HasSubstr("2024-12-31T23:59:58Z"));
+        }
+    }
+    recorder.Close();
+    EXPECT_EQ(recorder.GpxPoints(), 5);
+    EXPECT_EQ(FileText(path), fixture);
+    const auto converted = folder / "converted.gpx";
+    ASSERT_TRUE(ConvertNmeaToTrack(path, converted, TrackOutput{TrackFormat::Gpx}).Ok());
+    EXPECT_EQ(FileText(gpx), FileText(converted));
+    EXPECT_THAT(ui.Messages(), IsEmpty());
+}
+
+TEST_F(NmeaRecorderTest, LinesLeftOutByStopPartTheGpxTrack) {
+    const auto path = folder / "paused.txt";
+    const auto gpx = folder / "paused.gpx";
+    ASSERT_TRUE(recorder.Start(path.string(), gpx.string()));
+    const auto gga = [](const char* time) {
+        return WithChecksum(std::string("$GPGGA,") + time +
+                            ",2503.1234,N,12130.0000,E,1,08,1.0,50.0,M,15.0,M,,") +
+               "\r\n";
+    };
+    ParseLine(parser, gga("010203"));
+    recorder.Pause();
+    // The point under way is written at Stop.
+    EXPECT_EQ(recorder.GpxPoints(), 1);
+    ParseLine(parser, gga("010204"));
+    recorder.Continue();
+    ParseLine(parser, gga("010205"));
+    ParseLine(parser, gga("010206"));
+    recorder.Close();
+    EXPECT_EQ(recorder.GpxPoints(), 3);
+    const std::string document = FileText(gpx);
+    EXPECT_EQ(Count(document, "<trkpt "), 3);
+    EXPECT_EQ(Count(document, "<trkseg>"), 2);
+    EXPECT_TRUE(document.ends_with("</gpx>\r\n"));
+
+    // The recording itself as the GPX: refused before either file is touched.
+    std::ofstream(path, std::ios::binary) << "kept";
+    EXPECT_FALSE(recorder.Start(path.string(), path.string()));
+    EXPECT_EQ(FileText(path), "kept");
+    EXPECT_THAT(ui.Messages(), Contains(HasSubstr("the recording itself")));
 }
 
 TEST_F(NmeaRecorderTest, ASecondWriterIsRefusedAndTheFirstFileKept) {

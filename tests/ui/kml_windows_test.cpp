@@ -86,7 +86,8 @@ TEST_F(KmlDialogTest, OpensWithItsTextsAndNothingListed) {
     for (auto* label : dialog.findChildren<QLabel*>()) {
         labels << label->text();
     }
-    EXPECT_THAT(labels, ::testing::UnorderedElementsAre("Please select *.txt file", "Path color:"));
+    EXPECT_THAT(labels, ::testing::UnorderedElementsAre("Please select *.txt file",
+                                                        "Path color:", "Format:"));
     EXPECT_EQ(dialog.findChild<QGroupBox*>()->title(), "The selected nmea .txt files");
     EXPECT_EQ(Child<QCheckBox>("automation")->text(), "Automation select all files");
     EXPECT_EQ(Child<QCheckBox>("selectAll")->text(), "Select all");
@@ -102,6 +103,12 @@ TEST_F(KmlDialogTest, OpensWithItsTextsAndNothingListed) {
     }
     EXPECT_THAT(colours, ElementsAre("Red", "Yellow", "Blue", "Green"));
     EXPECT_EQ(colour->currentText(), "Red");
+    QComboBox* format = Child<QComboBox>("format");
+    EXPECT_EQ(format->count(), 2);
+    EXPECT_EQ(format->itemText(0), "KML");
+    EXPECT_EQ(format->itemText(1), "GPX");
+    EXPECT_EQ(Child<QCheckBox>("timed")->text(), "Timed");
+    EXPECT_FALSE(Child<QCheckBox>("timed")->isChecked());
     EXPECT_FALSE(dialog.findChild<QStackedWidget*>()->isVisible());
 }
 
@@ -137,6 +144,30 @@ TEST_F(KmlDialogTest, ConvertsOnlyTheTickedFileInTheChosenColour) {
     std::string expected = FileText(Fixture("no_fix.track.kml"));
     expected.replace(expected.find("<color>ff0000ff"), 15, "<color>ffff0000");
     EXPECT_EQ(FileText(folder / "c.kml"), expected);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(KmlDialogTest, FormatGpxAndTimedKmlGoThroughTheSameConversion) {
+    Add("drive.txt", "track_times.txt");
+    dialog.show();
+    Choose("drive.txt");
+    QComboBox* format = Child<QComboBox>("format");
+    QCheckBox* timed = Child<QCheckBox>("timed");
+    EXPECT_EQ(format->currentText(), "KML");
+    EXPECT_TRUE(timed->isEnabled());
+
+    format->setCurrentText("GPX");
+    // Every GPX point has its time already.
+    EXPECT_FALSE(timed->isEnabled());
+    ConvertAndWait();
+    EXPECT_EQ(FileText(folder / "drive.gpx"), FileText(Fixture("track_times.gpx")));
+    EXPECT_FALSE(fs::exists(folder / "drive.kml"));
+
+    format->setCurrentText("KML");
+    timed->setChecked(true);
+    Choose("drive.txt");
+    ConvertAndWait();
+    EXPECT_EQ(FileText(folder / "drive.kml"), FileText(Fixture("track_times.timed.kml")));
     EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <QComboBox>
+
 #include "datalog/log_decompress_command.h"
 #include "support/file_text.h"
 #include "ui/binary_page.h"
@@ -62,6 +64,33 @@ TEST_F(LogDecompressWindowTest, WithoutALinkWritesBothFilesBesideTheLog) {
     EXPECT_EQ(FileText(log.string() + "g"), FileText(kLogs / "examples.log.txt"));
     EXPECT_EQ(FileText(log.string() + "g.kml"), FileText(kLogs / "examples.log.kml"));
     EXPECT_FALSE(window->Link().IsConnected());
+}
+
+TEST_F(LogDecompressWindowTest, TheTrackChoiceWritesGpxInsteadOfOrBesideTheKml) {
+    OpenWindow();
+    auto* tracks = Page().findChild<QComboBox*>(QStringLiteral("decompressTracks"));
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(tracks->currentText(), "KML");
+    struct Case {
+        const char* choice;
+        bool kml;
+        bool gpx;
+    };
+    for (const Case& c : {Case{"GPX", false, true}, Case{"KML and GPX", true, true}}) {
+        SCOPED_TRACE(c.choice);
+        messages.clear();
+        const fs::path log = CopyOfLog("examples.log");
+        fs::remove(log.string() + "g.kml");
+        fs::remove(log.string() + "g.gpx");
+        tracks->setCurrentText(QString::fromLatin1(c.choice));
+        PickDecompress(log);
+        ASSERT_TRUE(MessageShown());
+        EXPECT_THAT(messages, ElementsAre(QStringLiteral("Decompress is completed!")));
+        EXPECT_EQ(FileText(log.string() + "g"), FileText(kLogs / "examples.log.txt"));
+        EXPECT_EQ(fs::exists(log.string() + "g.kml"), c.kml);
+        EXPECT_THAT(FileText(log.string() + "g.gpx"),
+                    HasSubstr("<time>2008-10-04T23:59:47Z</time>"));
+    }
 }
 
 // With a link the reader rests for the command and runs again after it; the receiver hears

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "link/port_map.h"
+#include "support/file_text.h"
 #include "ui/recording_commands.h"
 #include "ui/save_nmea_window.h"
 #include "ui_fixture.h"
@@ -85,6 +86,36 @@ TEST_F(RecordingWindowTest, SaveRecordsAndTheWindowPausesResumesAndEndsIt) {
     EXPECT_EQ(RecordingWindow(), nullptr);
     EXPECT_FALSE(window->Recording().Recorder().IsOpen());
     EXPECT_THAT(messages, IsEmpty());
+}
+
+// With the box ticked the recording writes its fixes into a GPX beside the text, closed whole
+// when the recording ends.
+TEST_F(RecordingWindowTest, TheGpxBoxAddsATrackBesideTheRecording) {
+    OpenConnected();
+    auto* gpxBox = Find<QCheckBox>("recordGpx");
+    ASSERT_NE(gpxBox, nullptr);
+    EXPECT_FALSE(gpxBox->isChecked());
+    gpxBox->setChecked(true);
+    const QString path = InDir("drive.txt");
+    ChooseOnSave(path);
+    Save();
+    const std::string gpx = InDir("drive.gpx").toStdString();
+    EXPECT_EQ(window->Recording().Recorder().GpxPath(), gpx);
+    EXPECT_TRUE(TickUntil([&] { return window->Recording().Recorder().GpxPoints() >= 2; }));
+    Button("close")->click();
+    EXPECT_FALSE(window->Recording().Recorder().IsOpen());
+    const std::string document = orbilux::FileText(gpx);
+    EXPECT_THAT(document, HasSubstr("<trkpt lat="));
+    EXPECT_TRUE(document.ends_with("</gpx>\r\n"));
+    EXPECT_THAT(messages, IsEmpty());
+
+    // Unticked, the next recording has none.
+    gpxBox->setChecked(false);
+    ChooseOnSave(InDir("plain.txt"));
+    Save();
+    EXPECT_EQ(window->Recording().Recorder().GpxPath(), "");
+    Button("close")->click();
+    EXPECT_FALSE(std::filesystem::exists(InDir("plain.gpx").toStdString()));
 }
 
 TEST_F(RecordingWindowTest, ASecondSaveReusesTheWindowForTheNewFile) {
