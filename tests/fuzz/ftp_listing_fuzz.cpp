@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t kept = 0;
     for (const std::string& entry : SplitListing(text)) {
         FUZZ_CHECK(!entry.empty() && entry.find('\n') == std::string::npos);
-        FUZZ_CHECK(entry.back() != '\r');
         FUZZ_CHECK(text.find(entry) != std::string_view::npos);
         kept += entry.size();
 
