@@ -8,10 +8,11 @@ ORBILUX_PACKAGES=(
     help2man desktop-file-utils man-db
 )
 
+# ensure_packages [EXTRA...]: the packages above and the extra ones a script needs.
 ensure_packages() {
     local missing=()
     local package
-    for package in "${ORBILUX_PACKAGES[@]}"; do
+    for package in "${ORBILUX_PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "ephemeris/ftp_client.h"
 #include "ephemeris/ftp_names.h"
@@ -40,6 +41,24 @@ TEST(FtpNames, EntryNamesAndPlainNames) {
     }
     EXPECT_EQ(EscapedName("Eph\x1b[2J.log"), "Eph\\x1B[2J.log");
     EXPECT_EQ(EscapedName("a\\b\xff"), "a\\x5Cb\\xFF");
+}
+
+TEST(FtpNames, ListingLines) {
+    using Entries = std::vector<std::string>;
+    const struct {
+        std::string text;
+        Entries entries;
+    } cases[] = {
+        {"a.log\r\nb.log\r\n", {"a.log", "b.log"}},
+        {"a.log\nb.log", {"a.log", "b.log"}},  // LF only, last line unended
+        {"\r\n\n\na.log\n\r\n", {"a.log"}},    // empty lines are no entries
+        {"a.log\r\r\n", {"a.log\r"}},          // one CR goes with the line end, not two
+        {"a\rb.log\n", {"a\rb.log"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitListing(c.text), c.entries) << EscapedName(c.text);
+    }
 }
 
 TEST(FtpNames, TheFortyTwoExpectedNames) {
