@@ -370,6 +370,7 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     scenario.elevationMaskDeg = m_state.settings.elevationMaskDeg;
     scenario.track = m_options.track;
     scenario.fixQuality = m_options.fixQuality;
+    scenario.gpsAndGlonass = m_options.gpsAndGlonass;
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
     if (epoch.fix && !InLoader()) {
         LogEpoch(epoch, EpochStateOf(scenario, epoch));

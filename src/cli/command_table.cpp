@@ -93,11 +93,14 @@ const std::vector<CliCommand>& CliCommands() {
             .name = "monitor",
             .help = "print every NMEA line (or, with --status, the live status once a second; "
                     "with --binary, each navigation message of binary output, --hex with its "
-                    "frame) until Ctrl-C or N seconds",
+                    "frame) until Ctrl-C or N seconds. --talkers all also reads the GN, GL, GA, "
+                    "GB, BD and GQ talkers and prints each system's satellites (default: the "
+                    "\"talkers\" setting, else GP)",
             .arguments = {.options = {{.name = "--status"},
                                       {.name = "--binary"},
                                       {.name = "--hex"},
-                                      {.name = "--seconds", .value = "N"}}},
+                                      {.name = "--seconds", .value = "N"},
+                                      {.name = "--talkers", .value = "GP|all"}}},
             .run = RunMonitor,
         },
         {

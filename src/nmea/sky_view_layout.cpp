@@ -82,6 +82,8 @@ void PlaceBar(SatelliteDrawing& drawing, uint16_t snr, int maximum) {
 // The ring stands one pixel clear of the ball (21 x 20); the letter sits above its right edge.
 constexpr PixelRect kRingAroundBall{-2, -2, 23, 22};
 constexpr PixelPoint kLetterFromBall{17, -9};
+// Under the bar ball, clear of the next row's frames and of the page's bottom edge.
+constexpr PixelRect kMarkUnderBall{3, 21, 18, 24};
 
 }  // namespace
 
@@ -176,6 +178,10 @@ SkyViewLayout LayoutSkyView(const SkyTable& sky, const GgaRecord& gga) {
         drawing.hasBar = slot < kBarSlotCount;
         if (drawing.hasBar) {
             PlaceBar(drawing, entry.snr, maximum);
+            drawing.barMark = {drawing.barBall.x + kMarkUnderBall.left,
+                               drawing.barBall.y + kMarkUnderBall.top,
+                               drawing.barBall.x + kMarkUnderBall.right,
+                               drawing.barBall.y + kMarkUnderBall.bottom};
             ++slot;
         }
         drawing.systemLetter = SystemLetter(entry.system);

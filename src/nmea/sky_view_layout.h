@@ -78,12 +78,14 @@ struct SatelliteDrawing {
     std::string ratioText;
     PixelPoint ratioPosition;
     Rgb ratioColour;
-    // With every system shown: the system's letter beside the sky ball and the ring, in the
-    // system's colour, around both balls; 0 and no ring for the GPS-only view.
+    // With every system shown: the system's letter beside the sky ball, a ring around it and a
+    // strip under the bar ball, in the system's colour; 0, no ring and no strip for the GPS-only
+    // view.
     char systemLetter = 0;
     Rgb systemColour;
     PixelPoint letterPosition;
-    PixelRect ringBox;   // the sky ball's ring; the bar ball's is the same moved
+    PixelRect ringBox;
+    PixelRect barMark;
     bool onSky = true;   // false when the GSV gave no elevation and azimuth
     bool hasBar = true;  // the bars have room for the first 36
 

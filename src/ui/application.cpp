@@ -60,11 +60,16 @@ bool ShowPage(QTabWidget& sheet, const QString& caption) {
 QString CGPSApp::HelpText() {
     return QStringLiteral(
         "Usage: orbilux [--demo] [--page NAME] [--screenshot FILE] [--quit-after SECONDS]\n"
+        "               [--talkers GP|all]\n"
         "  --demo                 start the simulated receiver and connect to it\n"
         "  --page NAME            open on the tab NAME (View, Binary, Download, Scatter, ...)\n"
         "  --tab NAME             the same as --page NAME\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
         "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n"
+        "  --talkers GP|all       GP: only the GPS talker; all: also GN, GL, GA, GB, BD and GQ,\n"
+        "                         every system on the sky plot (default: the \"talkers\"\n"
+        "                         setting, else GP); with --demo, all makes the simulated\n"
+        "                         receiver send GPS and GLONASS\n"
         "  --version              print the version and quit\n"
         "  --help                 print this help and quit\n"
         "Exit status: 0 closed normally, 1 bad arguments or the screenshot could not be saved.\n");
@@ -89,6 +94,12 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
         } else if ((argument == QLatin1String("--page") || argument == QLatin1String("--tab")) &&
                    hasValue) {
             options.page = arguments[++i];
+        } else if (argument == QLatin1String("--talkers") && hasValue) {
+            options.talkers = ParseTalkers(arguments[++i].toStdString());
+            if (!options.talkers) {
+                error = QStringLiteral("--talkers must be GP or all");
+                return std::nullopt;
+            }
         } else if (argument == QLatin1String("--screenshot") && hasValue) {
             options.screenshot = arguments[++i];
         } else if (argument == QLatin1String("--quit-after") && hasValue) {
@@ -125,6 +136,9 @@ int CGPSApp::Run(const AppOptions& options) {
     // Declared before the window, so the receiver stops only after the window closed the port.
     DemoMode demo;
     CGPSDlg window(settings);
+    if (options.talkers) {
+        window.Status().SetTalkers(*options.talkers);
+    }
     CloseOnTerminationSignals(window);
     if (!options.page.isEmpty() && !ShowPage(window.Sheet(), options.page)) {
         std::fprintf(stderr, "orbilux: there is no page %s\n", qPrintable(options.page));

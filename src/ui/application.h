@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "nmea/talkers.h"
+
 namespace orbilux::ui {
 
 struct AppOptions {
@@ -12,6 +14,8 @@ struct AppOptions {
     // The caption of the tab to open on ("Binary"); empty: View.
     QString page;
     int quitAfterSeconds = 0;
+    // --talkers: for this run instead of the "talkers" setting.
+    std::optional<Talkers> talkers;
     bool help = false;
     bool version = false;
 };

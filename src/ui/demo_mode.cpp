@@ -8,6 +8,8 @@
 #include "link/baud_rates.h"
 #include "link/port_map.h"
 #include "link/port_scan.h"
+#include "nmea/live_status.h"
+#include "nmea/talkers.h"
 #include "ui/main_window.h"
 #include "ui/view_page.h"
 
@@ -24,6 +26,8 @@ DemoMode::~DemoMode() {
 bool DemoMode::Start(CGPSDlg& window, std::string& error) {
     sim::SimOptions options;
     options.lineRate = kLineRate;
+    // A window that reads every talker gets a receiver that sends two systems.
+    options.gpsAndGlonass = window.Status().TakenTalkers() == Talkers::All;
     if (!m_receiver.Start(options)) {
         error = std::string("cannot start the simulated receiver: ") + std::strerror(errno);
         return false;

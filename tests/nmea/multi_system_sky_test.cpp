@@ -322,6 +322,9 @@ TEST(SkyViewLayoutSystems, BarsForTheFirstThirtySixTheSkyForAll) {
         EXPECT_TRUE(layout.satellites[i].onSky);
     }
     EXPECT_EQ(layout.satellites[35].barBall, BarSlot(35));
+    // The system's strip under the bar ball: below its ball, above the next row's frames.
+    EXPECT_EQ(layout.satellites[0].barMark, (PixelRect{15, 256, 30, 259}));
+    EXPECT_EQ(layout.satellites[18].barMark, (PixelRect{15, 326, 30, 329}));
 }
 
 }  // namespace
