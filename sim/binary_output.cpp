@@ -52,7 +52,11 @@ EcefPoint EcefOf(const TrackPoint& point) {
 
 std::vector<std::vector<uint8_t>> BinaryOutputPayloads(const Scenario& scenario, const Epoch& epoch,
                                                        uint8_t enabled) {
-    const auto [track, sky, used, fix] = EpochStateOf(scenario, epoch);
+    const EpochState state = EpochStateOf(scenario, epoch);
+    const TrackPoint& track = state.track;
+    const std::vector<SkySatellite>& sky = state.sky;
+    const std::vector<int>& used = state.used;
+    const bool fix = state.fix;
     const GpsTime time = GpsTimeOf(epoch.utcMs);
     const bool crLfEpoch = epoch.index % 5 == 0;
 

@@ -12,6 +12,8 @@ namespace orbilux::sim {
 namespace {
 
 constexpr double kKnotsPerMps = 3600.0 / 1852.0;
+// GLONASS slot 1 is satellite 65 in NMEA 4.10 numbering.
+constexpr int kGlonassNumberOffset = 64;
 constexpr double kKmhPerMps = 3.6;
 
 std::string Format(const char* format, double value) {
@@ -95,8 +97,8 @@ std::string Gga(const UtcFields& utc, const TrackPoint& track, size_t used, bool
                  "0000"});
 }
 
-std::string Gsa(const std::vector<int>& used, bool fix) {
-    std::vector<std::string> fields = {"GPGSA", "A", fix ? "3" : "1"};
+std::string Gsa(const std::vector<int>& used, bool fix, const char* talker = "GP") {
+    std::vector<std::string> fields = {std::string(talker) + "GSA", "A", fix ? "3" : "1"};
     for (size_t i = 0; i < 12; ++i) {
         fields.push_back(fix && i < used.size() ? Format("%02d", used[i]) : "");
     }
@@ -111,13 +113,13 @@ std::string Gsa(const std::vector<int>& used, bool fix) {
     return Join(fields);
 }
 
-std::vector<std::string> Gsv(const std::vector<SkySatellite>& sky) {
+std::vector<std::string> Gsv(const std::vector<SkySatellite>& sky, const char* talker = "GP") {
     const int inView = static_cast<int>(sky.size());
     const int messages = inView == 0 ? 1 : (inView + 3) / 4;
     std::vector<std::string> bodies;
     for (int m = 0; m < messages; ++m) {
-        std::vector<std::string> fields = {"GPGSV", std::to_string(messages), std::to_string(m + 1),
-                                           Format("%02d", inView)};
+        std::vector<std::string> fields = {std::string(talker) + "GSV", std::to_string(messages),
+                                           std::to_string(m + 1), Format("%02d", inView)};
         for (int i = m * 4; i < std::min(inView, m * 4 + 4); ++i) {
             fields.push_back(Format("%02d", sky[i].prn));
             fields.push_back(Format("%02d", sky[i].elevationDeg));
@@ -206,11 +208,23 @@ EpochState EpochStateOf(const Scenario& scenario, const Epoch& epoch) {
     });
     // A position needs four satellites; with fewer above the mask the receiver reports none.
     state.fix = epoch.fix && state.used.size() >= 4;
+    if (scenario.gpsAndGlonass) {
+        // Another seed gives the second constellation its own orbits; GLONASS has 24 slots.
+        for (SkySatellite satellite : SkyAt(seconds, scenario.seed * 7919u + 13u)) {
+            if (satellite.prn <= 24 && satellite.elevationDeg >= scenario.elevationMaskDeg) {
+                satellite.prn += kGlonassNumberOffset;
+                state.glonassSky.push_back(satellite);
+            }
+        }
+        state.glonassUsed = UsedPrns(state.glonassSky);
+    }
     return state;
 }
 
 std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch& epoch) {
-    const auto [track, sky, used, fix] = EpochStateOf(scenario, epoch);
+    const auto [track, sky, used, glonassSky, glonassUsed, fixed] = EpochStateOf(scenario, epoch);
+    const bool fix = fixed;
+    const bool twoSystems = scenario.gpsAndGlonass;
     const UtcFields utc = SplitUtc(epoch.utcMs);
     auto due = [&](Sentence type) {
         const int interval = scenario.intervals[static_cast<size_t>(type)];
@@ -219,14 +233,23 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
 
     std::vector<std::string> bodies;
     if (due(Sentence::Gga)) {
-        bodies.push_back(Gga(utc, track, used.size(), fix, scenario.fixQuality));
+        bodies.push_back(Gga(utc, track, used.size() + (fix ? glonassUsed.size() : 0), fix,
+                             scenario.fixQuality));
     }
     if (due(Sentence::Gsa)) {
         bodies.push_back(Gsa(used, fix));
+        if (twoSystems) {
+            bodies.push_back(Gsa(glonassUsed, fix, "GL"));
+        }
     }
     if (due(Sentence::Gsv)) {
         for (std::string& body : Gsv(sky)) {
             bodies.push_back(std::move(body));
+        }
+        if (twoSystems) {
+            for (std::string& body : Gsv(glonassSky, "GL")) {
+                bodies.push_back(std::move(body));
+            }
         }
     }
     if (due(Sentence::Gll)) {
@@ -240,6 +263,15 @@ std::vector<std::string> ScenarioSentences(const Scenario& scenario, const Epoch
     }
     if (due(Sentence::Zda)) {
         bodies.push_back(Zda(utc));
+    }
+    if (twoSystems) {
+        // The position comes from both systems: the combined talker.
+        for (std::string& body : bodies) {
+            const std::string name = body.substr(0, 5);
+            if (name != "GPGSA" && name != "GPGSV" && name.starts_with("GP")) {
+                body.replace(0, 2, "GN");
+            }
+        }
     }
     std::vector<std::string> lines;
     lines.reserve(bodies.size());

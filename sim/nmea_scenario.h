@@ -26,6 +26,9 @@ struct Scenario {
     // Where the antenna goes, and the fix quality GGA reports while there is a fix.
     TrackSettings track{};
     char fixQuality = '1';
+    // GPS and GLONASS, as a multi-system receiver sends them: GN position sentences, and GSA
+    // and GSV from GP and GL (GLONASS numbered 65-88).
+    bool gpsAndGlonass = false;
 
     friend bool operator==(const Scenario&, const Scenario&) = default;
 };
@@ -41,7 +44,10 @@ struct EpochState {
     TrackPoint track{};
     std::vector<SkySatellite> sky{};
     std::vector<int> used{};  // used for the fix: above the elevation mask
-    bool fix = false;         // a position needs four used satellites
+    // With GPS and GLONASS: the GLONASS satellites in view and used, numbered 65-88.
+    std::vector<SkySatellite> glonassSky{};
+    std::vector<int> glonassUsed{};
+    bool fix = false;  // a position needs four used satellites
 };
 EpochState EpochStateOf(const Scenario& scenario, const Epoch& epoch);
 

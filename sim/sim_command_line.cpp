@@ -77,7 +77,8 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             option == "--ephemeris-broken" || option == "--ephemeris-bad-length" ||
             option == "--ephemeris-refuse-sv" || option == "--ephemeris-ignore-sv" ||
             option == "--ttff-hot" || option == "--ttff-warm" || option == "--ttff-cold" ||
-            option == "--ttff-jitter" || option == "--replay" || option == "--speed";
+            option == "--ttff-jitter" || option == "--replay" || option == "--speed" ||
+            option == "--talkers";
         if (!takesValue) {
             line.error = "unknown option '" + option + "'";
             break;
@@ -149,6 +150,13 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             } else {
                 line.options.ttffJitterSeconds = seconds;
             }
+            continue;
+        }
+        if (option == "--talkers") {
+            if (value != "GP" && value != "all") {
+                line.error = "--talkers must be GP or all";
+            }
+            line.options.gpsAndGlonass = value == "all";
             continue;
         }
         if (option == "--fix-quality") {
@@ -358,6 +366,9 @@ Usage: orbilux-sim [options]
                     east, north and up, drawn from the seed (default 0)
   --fix-quality Q   the digit GGA sends as its fix quality while there is a fix
                     (default 1)
+  --talkers WHICH   GP (default: GPS alone, every sentence from the GP talker)
+                    or all: GPS and GLONASS, position sentences from GN, GSA and
+                    GSV from GP and GL (GLONASS numbered 65-88)
   --nack ID         refuse message ID with a NACK (repeatable; 0x09 or 9)
   --no-reply ID     never answer message ID, nor act on it (repeatable);
                     --silent-id ID is the same

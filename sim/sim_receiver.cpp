@@ -395,6 +395,7 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
         m_noFixSearch = m_state.searchFromEpoch;
         m_noFixEpochs = NoFixEpochs(m_state.searchStartMode);
     }
+    scenario.gpsAndGlonass = m_options.gpsAndGlonass;
     const Epoch epoch{index, utcMs, index - m_state.searchFromEpoch >= m_noFixEpochs};
     if (epoch.fix && !InLoader()) {
         LogEpoch(epoch, EpochStateOf(scenario, epoch));

@@ -63,6 +63,8 @@ struct SimOptions {
     // The antenna's track (circle or static, where, how noisy) and GGA's fix quality.
     TrackSettings track{};
     char fixQuality = '1';
+    // GPS and GLONASS (GN position, GP and GL satellites) instead of GPS alone.
+    bool gpsAndGlonass = false;
     // Data bytes in each log data frame of a log read.
     int logFrameBytes = DataLogger::kDefaultFrameBytes;
     // A log file served instead of the logged drive (empty: the drive); read by Start.

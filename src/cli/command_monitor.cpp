@@ -1,11 +1,15 @@
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
 #include "cli/printing_nmea_sink.h"
 #include "link/baud_rates.h"
 #include "nmea/live_status.h"
+#include "nmea/talkers.h"
 #include "protocol/binary_output_decoder.h"
 #include "protocol/navigation_messages.h"
 #include "tools/console_rows.h"
@@ -106,8 +110,8 @@ int RunBinaryMonitor(CliContext& context, double seconds) {
     return stayed ? kExitOk : kExitFailure;
 }
 
-// The View page's texts, one block per tick with new data.
-void PrintStatus(ConsoleUserInterface& ui) {
+// The View page's texts, one block per tick with new data; `satellites`, when given, closes it.
+void PrintStatus(ConsoleUserInterface& ui, const std::string& satellites) {
     struct Row {
         const char* label;
         ViewField field;
@@ -124,7 +128,48 @@ void PrintStatus(ConsoleUserInterface& ui) {
         label.resize(11, ' ');
         block += "  " + label + ui.Field(row.field) + "\n";
     }
+    if (!satellites.empty()) {
+        block += "  Satellites: " + satellites + "\n";
+    }
     ui.PrintLine(block);
+}
+
+// The systems of the display copy's sky, "G 9 in view, 7 used; R 6 in view, 4 used".
+std::string SkyLine(CliContext& context, const LiveStatus& live) {
+    SkyTable sky;
+    {
+        std::lock_guard lock(context.link.StatusLock());
+        sky = live.DisplaySky();
+    }
+    std::map<char, std::pair<int, int>> systems;
+    for (int i = 0; i < sky.count; ++i) {
+        auto& [inView, used] = systems[SystemLetter(sky.entries[i].system)];
+        ++inView;
+        used += sky.entries[i].used ? 1 : 0;
+    }
+    std::string line;
+    for (const auto& [letter, counts] : systems) {
+        line += (line.empty() ? "" : "; ") + std::string(1, letter) + " " +
+                std::to_string(counts.first) + " in view, " + std::to_string(counts.second) +
+                " used";
+    }
+    return line.empty() ? "none in view" : line;
+}
+
+// --talkers GP|all for this run, else the "talkers" setting.
+bool ReadTalkers(CliContext& context, Talkers& talkers) {
+    talkers = ReadTalkersSetting(context.settings);
+    const auto text = context.args.Value("--talkers");
+    if (!text) {
+        return true;
+    }
+    const auto given = ParseTalkers(*text);
+    if (!given) {
+        context.err << "orbilux-cli: --talkers must be GP or all.\n";
+        return false;
+    }
+    talkers = *given;
+    return true;
 }
 
 }  // namespace
@@ -146,7 +191,12 @@ int RunMonitor(CliContext& context) {
         return kExitUsage;
     }
     FramePrinter frames(context, context.args.Has("--frames"));
+    Talkers talkers = Talkers::Gp;
+    if (!ReadTalkers(context, talkers)) {
+        return kExitUsage;
+    }
     LiveStatus live(&context.ui);
+    live.SetTalkers(talkers);
     PrintingNmeaSink sink(context.ui, &live);
     sink.SetPrintLines(!status && !frames.On());
     context.link.SetNmeaSink(&sink);
@@ -156,13 +206,21 @@ int RunMonitor(CliContext& context) {
     }
     const auto linkStart = std::chrono::steady_clock::now();
     bool hinted = false;
+    bool talkersHinted = talkers == Talkers::All || !status;
     int printed = context.ui.Refreshes();
     const bool stayed = RunTimerLoop(
         context, seconds,
         [&] {
             if (status && context.ui.Refreshes() != printed) {
                 printed = context.ui.Refreshes();
-                PrintStatus(context.ui);
+                PrintStatus(context.ui,
+                            talkers == Talkers::All ? SkyLine(context, live) : std::string());
+            }
+            if (!talkersHinted && sink.OtherTalkerSeen()) {
+                talkersHinted = true;
+                context.err
+                    << "The receiver sends GN, GL, GA, GB, BD or GQ sentences, which are "
+                       "read only with --talkers all (or the \"talkers\" setting at all).\n";
             }
             if (!hinted && !sink.SentenceSeen() &&
                 std::chrono::steady_clock::now() - linkStart >= kNoSentenceHint) {

@@ -96,12 +96,15 @@ const std::vector<CliCommand>& CliCommands() {
             .help = "print every NMEA line (or, with --status, the live status once a second; "
                     "with --binary, each navigation message of binary output, --hex with its "
                     "frame; with --frames, every line and frame as the Console page's rows: ms "
-                    "since connect, < or >, kind, text) until Ctrl-C or N seconds",
+                    "since connect, < or >, kind, text) until Ctrl-C or N seconds. --talkers all "
+                    "also reads the GN, GL, GA, GB, BD and GQ talkers and prints each system's "
+                    "satellites (default: the \"talkers\" setting, else GP)",
             .arguments = {.options = {{.name = "--status"},
                                       {.name = "--binary"},
                                       {.name = "--hex"},
                                       {.name = "--frames"},
-                                      {.name = "--seconds", .value = "N"}}},
+                                      {.name = "--seconds", .value = "N"},
+                                      {.name = "--talkers", .value = "GP|all"}}},
             .run = RunMonitor,
         },
         {

@@ -39,6 +39,11 @@ public:
         if (!m_sentenceSeen && NmeaParser::IsSentence(line, count)) {
             m_sentenceSeen = true;
         }
+        if (!m_otherTalkerSeen &&
+            NmeaParser::Identify(line, count, Talkers::Gp) == SentenceType::Unknown &&
+            NmeaParser::Identify(line, count, Talkers::All) != SentenceType::Unknown) {
+            m_otherTalkerSeen = true;
+        }
         if (m_printLines) {
             m_ui.PrintLine(PrintableLine(line, count));
         }
@@ -59,6 +64,8 @@ public:
     void SetPrintLines(bool print) { m_printLines = print; }
     // A well-formed sentence with a right checksum arrived (read from the timer thread).
     bool SentenceSeen() const { return m_sentenceSeen; }
+    // A sentence the parser reads only with every talker taken (GNGGA, GLGSV, ...) arrived.
+    bool OtherTalkerSeen() const { return m_otherTalkerSeen; }
 
 private:
     void Forward(void (INmeaSink::*call)()) {
@@ -71,6 +78,7 @@ private:
     INmeaSink* m_inner;
     bool m_printLines = true;
     std::atomic<bool> m_sentenceSeen{false};
+    std::atomic<bool> m_otherTalkerSeen{false};
 };
 
 }  // namespace orbilux::cli

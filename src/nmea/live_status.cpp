@@ -17,6 +17,11 @@ bool LiveStatus::Parse(const uint8_t* line, int count) {
 
 void LiveStatus::CopyWorkingToSnapshot() {
     m_snapshot = m_parser.Records();
+    if (m_parser.TakenTalkers() == Talkers::All) {
+        // The parser's sky changes only when it is whole again.
+        m_snapshotSky = m_parser.Sky();
+        return;
+    }
     // The table is only whole at the end of a GSV cycle; take it once per cycle end, or on
     // every line while cycles are one message long.
     const GsvRecord& gsv = m_snapshot.gsv;
@@ -33,6 +38,7 @@ void LiveStatus::CopyWorkingToSnapshot() {
 void LiveStatus::CopySnapshotToDisplay() {
     m_display = m_snapshot;
     m_displaySatellites = m_snapshotSatellites;
+    m_displaySky = m_snapshotSky;
 }
 
 void LiveStatus::UpdateTtff() {
@@ -59,6 +65,9 @@ void LiveStatus::UpdateTtff() {
 }
 
 int LiveStatus::UsedSatellites() const {
+    if (m_parser.TakenTalkers() == Talkers::All) {
+        return UsedSatelliteCount(m_displaySky);
+    }
     return UsedSatelliteCount(m_display.gsa, m_displaySatellites, m_display.gsv.satellitesInView);
 }
 
@@ -84,6 +93,8 @@ void LiveStatus::ClearStatus() {
     m_display = {};
     m_snapshotSatellites = {};
     m_displaySatellites = {};
+    m_snapshotSky = {};
+    m_displaySky = {};
 }
 
 void LiveStatus::ResetTtff() {

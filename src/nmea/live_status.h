@@ -28,12 +28,19 @@ public:
     void ResetTtff() override;
     void ClearHistory() override;
 
+    // GP (the default) or all; set before the reader runs.
+    void SetTalkers(Talkers talkers) { m_parser.SetTalkers(talkers); }
+    Talkers TakenTalkers() const { return m_parser.TakenTalkers(); }
+
     NmeaParser& Parser() { return m_parser; }
     const StatusRecords& Working() const { return m_parser.Records(); }
     const StatusRecords& Snapshot() const { return m_snapshot; }
     const StatusRecords& Display() const { return m_display; }
     const SatelliteTable& SnapshotSatellites() const { return m_snapshotSatellites; }
     const SatelliteTable& DisplaySatellites() const { return m_displaySatellites; }
+    // Every system's satellites, while all talkers are taken.
+    const SkyTable& SnapshotSky() const { return m_snapshotSky; }
+    const SkyTable& DisplaySky() const { return m_displaySky; }
     // Used satellites of the display copy, as the status line counts them.
     int UsedSatellites() const;
 
@@ -47,6 +54,8 @@ private:
     StatusRecords m_display;
     SatelliteTable m_snapshotSatellites;
     SatelliteTable m_displaySatellites;
+    SkyTable m_snapshotSky;
+    SkyTable m_displaySky;
     // The snapshot already holds the table of the cycle that just ended.
     bool m_cycleEndCopied = false;
     uint16_t m_ttff = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "nmea/nmea_fields.h"
 #include "nmea/sentence_readers.h"
@@ -41,6 +42,15 @@ constexpr SentenceReader kReaders[] = {
      [](const NmeaFields& f, StatusRecords& r) { ReadZda(f, r.zda); }},
 };
 
+// The talkers taken besides GP when every talker is.
+constexpr const char* kOtherTalkers[] = {"GN", "GL", "GA", "GB", "BD", "GQ"};
+
+bool IsOtherTalker(const uint8_t* line) {
+    return std::any_of(std::begin(kOtherTalkers), std::end(kOtherTalkers), [line](const char* t) {
+        return line[1] == static_cast<uint8_t>(t[0]) && line[2] == static_cast<uint8_t>(t[1]);
+    });
+}
+
 const SentenceReader* FindReader(SentenceType type) {
     for (const SentenceReader& reader : kReaders) {
         if (reader.type == type) {
@@ -62,11 +72,18 @@ bool ChecksumMatches(const uint8_t* line, int count) {
 }  // namespace
 
 SentenceType NmeaParser::Identify(const uint8_t* line, int count) {
+    return Identify(line, count, Talkers::Gp);
+}
+
+SentenceType NmeaParser::Identify(const uint8_t* line, int count, Talkers talkers) {
     if (line == nullptr || count < kPrefixLength) {
         return SentenceType::Unknown;
     }
+    // The sentence name after the talker: "GGA," in "$GNGGA,".
+    const bool otherTalker = talkers == Talkers::All && line[0] == '$' && IsOtherTalker(line);
     for (const SentenceReader& reader : kReaders) {
-        if (std::memcmp(line, reader.prefix, kPrefixLength) == 0) {
+        if (std::memcmp(line, reader.prefix, kPrefixLength) == 0 ||
+            (otherTalker && std::memcmp(line + 3, reader.prefix + 3, kPrefixLength - 3) == 0)) {
             return ChecksumMatches(line, count) ? reader.type : SentenceType::BadChecksum;
         }
     }
@@ -83,7 +100,7 @@ bool NmeaParser::Parse(const uint8_t* line, int count) {
     if (line == nullptr || count <= 0) {
         return true;
     }
-    const SentenceType type = Identify(line, count);
+    const SentenceType type = Identify(line, count, m_talkers);
     if (m_recording) {
         m_recording(line, count);
     }
@@ -98,11 +115,21 @@ bool NmeaParser::Parse(const uint8_t* line, int count) {
 
     const NmeaFields fields(line, count);
     const int used = std::min(fields.SeparatorCount() - 1, reader->used);
-    if (used >= reader->needed && fields.Separator(used) <= kLastSeparatorPosition) {
+    const bool read = used >= reader->needed && fields.Separator(used) <= kLastSeparatorPosition;
+    if (read) {
         reader->read(fields, m_records);
     }
 
-    if (type == SentenceType::Gsv) {
+    if (m_talkers == Talkers::All) {
+        const SatelliteSource source{
+            .talker = {static_cast<char>(line[1]), static_cast<char>(line[2])}};
+        if (read && type == SentenceType::Gsv) {
+            m_sky.AddGsv(fields, source);
+        } else if (read && type == SentenceType::Gsa) {
+            m_sky.AddGsa(fields, source);
+        }
+    }
+    if (type == SentenceType::Gsv && m_talkers == Talkers::Gp) {
         UpdateSatelliteTable();
     } else if (type == SentenceType::Gga) {
         ShowTime(m_records.gga.hour, m_records.gga.minute, m_records.gga.second);
@@ -115,6 +142,7 @@ bool NmeaParser::Parse(const uint8_t* line, int count) {
 void NmeaParser::ClearRecords() {
     m_records = {};
     m_satellites.entries = {};
+    m_sky.Clear();
 }
 
 void NmeaParser::ClearHistory() {
@@ -132,6 +160,9 @@ void NmeaParser::RecordHistory(SentenceType type) {
     // A receiver that stopped sending GSV leaves no stale sky behind.
     if (!m_gsvSeen) {
         m_records.gsv = {};
+        if (m_talkers == Talkers::All && m_sky.Table().count > 0) {
+            m_sky.Clear();
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "nmea/multi_system_sky.h"
 #include "nmea/nmea_records.h"
+#include "nmea/talkers.h"
 
 namespace orbilux {
 
@@ -26,9 +28,11 @@ enum class SentenceType : uint8_t {
 // Lines of history after which the GSV record empties when none of them was a GSV.
 inline constexpr int kSentenceHistoryLength = 30;
 
-// Turns NMEA lines of the GPS talker into the seven sentence records and the satellite table.
-// Pure: no I/O, no locks. The live status runs one instance on the reader thread; offline
-// converters run their own on files.
+// Turns NMEA lines of the GPS talker into the seven sentence records and the satellite table;
+// with every talker taken, the same sentences of the other systems' talkers fill the same
+// records, and their GSV and GSA lines one sky of every system instead of the table. Pure: no I/O,
+// no locks. The live status runs one instance on the reader thread; offline converters run their
+// own on files.
 class NmeaParser {
 public:
     using TimeTextHandler = std::function<void(const std::string& text)>;
@@ -39,6 +43,8 @@ public:
     // `line` holds `count` bytes up to and including the CR. Known prefix with a wrong checksum
     // gives BadChecksum; any other line Unknown.
     static SentenceType Identify(const uint8_t* line, int count);
+    // The same for the talkers `talkers` takes.
+    static SentenceType Identify(const uint8_t* line, int count, Talkers talkers);
     // Any talker's "$...*hh" line (count up to and including the CR) whose checksum matches.
     static bool IsSentence(const uint8_t* line, int count);
 
@@ -47,6 +53,8 @@ public:
 
     const StatusRecords& Records() const { return m_records; }
     const SatelliteTable& Satellites() const { return m_satellites; }
+    // Every system's satellites; empty while only GP is taken.
+    const SkyTable& Sky() const { return m_sky.Table(); }
     bool GsvSeen() const { return m_gsvSeen; }
 
     // Zeroes the records and the table's entries; the write index carries on.
@@ -57,6 +65,9 @@ public:
     // Called after each GGA and RMC with "h:m:s" unless the time is 0:0:0.
     void SetTimeTextHandler(TimeTextHandler handler) { m_timeText = std::move(handler); }
     void SetRecordingHook(RecordingHook hook) { m_recording = std::move(hook); }
+    // GP (the default) or all; set before lines come.
+    void SetTalkers(Talkers talkers) { m_talkers = talkers; }
+    Talkers TakenTalkers() const { return m_talkers; }
 
 private:
     void RecordHistory(SentenceType type);
@@ -65,6 +76,8 @@ private:
 
     StatusRecords m_records;
     SatelliteTable m_satellites;
+    MultiSystemSky m_sky;
+    Talkers m_talkers = Talkers::Gp;
     std::array<SentenceType, kSentenceHistoryLength> m_history{};
     int m_historyIndex = 0;
     bool m_gsvSeen = true;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "nmea/talkers.h"
+
 namespace orbilux {
 
 // The records the sentence readers fill. Every value is 0 when its field was empty; latitude and
@@ -125,6 +127,32 @@ struct SatelliteTable {
     uint16_t writeIndex = 0;  // 0..15
 
     bool operator==(const SatelliteTable&) const = default;
+};
+
+// One satellite of the combined sky that the parser keeps when it takes every talker.
+struct SystemSatellite {
+    SatelliteSystem system = SatelliteSystem::Gps;
+    uint16_t satellite = 0;  // as NumberSatellite numbers it
+    uint16_t elevation = 0;  // degrees
+    uint16_t azimuth = 0;    // degrees
+    uint16_t snr = 0;        // dB-Hz, the strongest of the satellite's signals; 0 not tracked
+    // False when the GSV left elevation and azimuth empty.
+    bool positionKnown = false;
+    // A GSA of the current epoch lists it.
+    bool used = false;
+
+    bool operator==(const SystemSatellite&) const = default;
+};
+
+// Room for every system's satellites in view at once.
+inline constexpr int kSkyTableSize = 96;
+
+// The satellites of every system's latest whole GSV cycle, sorted by system and number.
+struct SkyTable {
+    std::array<SystemSatellite, kSkyTableSize> entries{};
+    uint16_t count = 0;
+
+    bool operator==(const SkyTable&) const = default;
 };
 
 // The seven sentence records: one copy of the receiver's status.

@@ -79,6 +79,12 @@ void PlaceBar(SatelliteDrawing& drawing, uint16_t snr, int maximum) {
     }
 }
 
+// The ring stands one pixel clear of the ball (21 x 20); the letter sits above its right edge.
+constexpr PixelRect kRingAroundBall{-2, -2, 23, 22};
+constexpr PixelPoint kLetterFromBall{17, -9};
+// Under the bar ball, clear of the next row's frames and of the page's bottom edge.
+constexpr PixelRect kMarkUnderBall{3, 21, 18, 24};
+
 }  // namespace
 
 PixelPoint BarSlot(int slot) {
@@ -120,6 +126,71 @@ SkyViewLayout LayoutSkyView(const GsaRecord& gsa, const GsvRecord& gsv, const Gg
                              drawing.skyBall.y + 1};
         drawing.numberColour = drawing.ball == BallColour::Green ? kBlack : kWhite;
         PlaceBar(drawing, entry.snr, maximum);
+        layout.satellites.push_back(std::move(drawing));
+    }
+    return layout;
+}
+
+Rgb SystemColour(SatelliteSystem system) {
+    switch (system) {
+        case SatelliteSystem::Gps:
+            return {255, 215, 0};
+        case SatelliteSystem::Sbas:
+            return {160, 160, 160};
+        case SatelliteSystem::Glonass:
+            return {235, 0, 235};
+        case SatelliteSystem::Galileo:
+            return {0, 215, 235};
+        case SatelliteSystem::BeiDou:
+            return {255, 120, 0};
+        case SatelliteSystem::Qzss:
+            return {255, 255, 255};
+    }
+    return kWhite;
+}
+
+SkyViewLayout LayoutSkyView(const SkyTable& sky, const GgaRecord& gga) {
+    const auto first = sky.entries.begin();
+    const auto last = first + std::min<int>(sky.count, kSkyTableSize);
+    int maximum = 0;
+    for (auto it = first; it != last; ++it) {
+        maximum = std::max<int>(maximum, it->snr);
+    }
+
+    SkyViewLayout layout;
+    const bool fix = gga.fixQuality == kGpsFix;
+    int slot = 0;
+    for (auto it = first; it != last; ++it) {
+        const SystemSatellite& entry = *it;
+        if (entry.used) {
+            ++layout.usedCount;
+        }
+        SatelliteDrawing drawing;
+        drawing.satellite = entry.satellite;
+        drawing.snr = entry.snr;
+        drawing.slot = slot;
+        drawing.ball = BallFor(entry.snr, fix, entry.used);
+        drawing.onSky = entry.positionKnown;
+        drawing.skyBall = SkyPosition(entry.elevation, entry.azimuth);
+        drawing.skyNumber = {drawing.skyBall.x + SkyNumberOffset(entry.satellite),
+                             drawing.skyBall.y + 1};
+        drawing.numberColour = drawing.ball == BallColour::Green ? kBlack : kWhite;
+        drawing.hasBar = slot < kBarSlotCount;
+        if (drawing.hasBar) {
+            PlaceBar(drawing, entry.snr, maximum);
+            drawing.barMark = {drawing.barBall.x + kMarkUnderBall.left,
+                               drawing.barBall.y + kMarkUnderBall.top,
+                               drawing.barBall.x + kMarkUnderBall.right,
+                               drawing.barBall.y + kMarkUnderBall.bottom};
+            ++slot;
+        }
+        drawing.systemLetter = SystemLetter(entry.system);
+        drawing.systemColour = SystemColour(entry.system);
+        drawing.letterPosition = {drawing.skyBall.x + kLetterFromBall.x,
+                                  drawing.skyBall.y + kLetterFromBall.y};
+        drawing.ringBox = {
+            drawing.skyBall.x + kRingAroundBall.left, drawing.skyBall.y + kRingAroundBall.top,
+            drawing.skyBall.x + kRingAroundBall.right, drawing.skyBall.y + kRingAroundBall.bottom};
         layout.satellites.push_back(std::move(drawing));
     }
     return layout;

@@ -78,6 +78,16 @@ struct SatelliteDrawing {
     std::string ratioText;
     PixelPoint ratioPosition;
     Rgb ratioColour;
+    // With every system shown: the system's letter beside the sky ball, a ring around it and a
+    // strip under the bar ball, in the system's colour; 0, no ring and no strip for the GPS-only
+    // view.
+    char systemLetter = 0;
+    Rgb systemColour;
+    PixelPoint letterPosition;
+    PixelRect ringBox;
+    PixelRect barMark;
+    bool onSky = true;   // false when the GSV gave no elevation and azimuth
+    bool hasBar = true;  // the bars have room for the first 36
 
     bool operator==(const SatelliteDrawing&) const = default;
 };
@@ -92,5 +102,13 @@ struct SkyViewLayout {
 // display copy is sorted on the page) and places every satellite numbered 1-38 among them.
 SkyViewLayout LayoutSkyView(const GsaRecord& gsa, const GsvRecord& gsv, const GgaRecord& gga,
                             SatelliteTable& table);
+
+// Each system's colour for its ring and letter.
+Rgb SystemColour(SatelliteSystem system);
+
+// The sky of every system (already in system and number order): every satellite with an
+// elevation and azimuth on the sky plot, marked with its system's letter and ring, and the first
+// 36 on the bars; the balls keep the colour rule above.
+SkyViewLayout LayoutSkyView(const SkyTable& sky, const GgaRecord& gga);
 
 }  // namespace orbilux

@@ -70,6 +70,11 @@ int UsedSatelliteCount(const GsaRecord& gsa, const SatelliteTable& table, int sa
     return used;
 }
 
+int UsedSatelliteCount(const SkyTable& sky) {
+    return static_cast<int>(std::count_if(sky.entries.begin(), sky.entries.begin() + sky.count,
+                                          [](const SystemSatellite& s) { return s.used; }));
+}
+
 std::optional<std::string> FixStatusText(const StatusRecords& display, int usedSatellites,
                                          uint16_t ttffSeconds) {
     char text[256];

@@ -14,6 +14,8 @@ namespace orbilux {
 // Satellites of the first `satellitesInView` table entries (at most the table's 16) that the
 // GSA lists as used in the fix.
 int UsedSatelliteCount(const GsaRecord& gsa, const SatelliteTable& table, int satellitesInView);
+// Satellites of every system that a GSA of theirs lists as used.
+int UsedSatelliteCount(const SkyTable& sky);
 
 // The status line: fix state, used satellites and time to first fix while GGA comes; the RMC
 // mode and used satellites when only RMC does; unchanged when neither says anything.

@@ -61,6 +61,7 @@ bool ShowPage(QTabWidget& sheet, const QString& caption) {
 QString CGPSApp::HelpText() {
     return QStringLiteral(
         "Usage: orbilux [--demo] [--page NAME] [--screenshot FILE] [--quit-after SECONDS]\n"
+        "               [--talkers GP|all]\n"
         "  --demo                 start the simulated receiver and connect to it\n"
         "  --replay FILE          with --demo: the simulated receiver plays the NMEA recording\n"
         "                         FILE at its own pace instead of its built-in drive\n"
@@ -68,6 +69,10 @@ QString CGPSApp::HelpText() {
         "  --tab NAME             the same as --page NAME\n"
         "  --screenshot FILE      save the window as a PNG before it closes\n"
         "  --quit-after SECONDS   close the window after SECONDS (8 with --screenshot)\n"
+        "  --talkers GP|all       GP: only the GPS talker; all: also GN, GL, GA, GB, BD and GQ,\n"
+        "                         every system on the sky plot (default: the \"talkers\"\n"
+        "                         setting, else GP); with --demo, all makes the simulated\n"
+        "                         receiver send GPS and GLONASS\n"
         "  --print-first-paint    print the time of the window's first paint (for benchmarks)\n"
         "  --version              print the version and quit\n"
         "  --help                 print this help and quit\n"
@@ -97,6 +102,12 @@ std::optional<AppOptions> CGPSApp::ParseArguments(const QStringList& arguments, 
             options.page = arguments[++i];
         } else if (argument == QLatin1String("--replay") && hasValue) {
             options.replay = arguments[++i];
+        } else if (argument == QLatin1String("--talkers") && hasValue) {
+            options.talkers = ParseTalkers(arguments[++i].toStdString());
+            if (!options.talkers) {
+                error = QStringLiteral("--talkers must be GP or all");
+                return std::nullopt;
+            }
         } else if (argument == QLatin1String("--screenshot") && hasValue) {
             options.screenshot = arguments[++i];
         } else if (argument == QLatin1String("--quit-after") && hasValue) {
@@ -150,6 +161,9 @@ int CGPSApp::Run(const AppOptions& options) {
         demo.SetReplay(std::move(recording));
     }
     CGPSDlg window(settings);
+    if (options.talkers) {
+        window.Status().SetTalkers(*options.talkers);
+    }
     CloseOnTerminationSignals(window);
     if (!options.page.isEmpty() && !ShowPage(window.Sheet(), options.page)) {
         std::fprintf(stderr, "orbilux: there is no page %s\n", qPrintable(options.page));

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "nmea/talkers.h"
+
 namespace orbilux::ui {
 
 struct AppOptions {
@@ -14,6 +16,8 @@ struct AppOptions {
     int quitAfterSeconds = 0;
     // With demo: an NMEA recording the simulated receiver plays instead of its drive.
     QString replay;
+    // --talkers: for this run instead of the "talkers" setting.
+    std::optional<Talkers> talkers;
     bool help = false;
     bool version = false;
     // --print-first-paint: say when the window first paints (bench/startup_memory.sh).

@@ -8,6 +8,8 @@
 #include "link/baud_rates.h"
 #include "link/port_map.h"
 #include "link/port_scan.h"
+#include "nmea/live_status.h"
+#include "nmea/talkers.h"
 #include "ui/main_window.h"
 #include "ui/view_page.h"
 
@@ -30,6 +32,8 @@ void DemoMode::SetReplay(std::shared_ptr<const sim::ReplayRecording> recording, 
 
 bool DemoMode::Start(CGPSDlg& window, std::string& error) {
     m_options.lineRate = kLineRate;
+    // A window that reads every talker gets a receiver that sends two systems.
+    m_options.gpsAndGlonass = window.Status().TakenTalkers() == Talkers::All;
     if (!m_receiver.Start(m_options)) {
         error = std::string("cannot start the simulated receiver: ") + std::strerror(errno);
         return false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "link/timing.h"
+#include "nmea/talkers.h"
 #include "ui/about_dialog.h"
 #include "ui/binary_output_page.h"
 #include "ui/binary_page.h"
@@ -165,6 +166,7 @@ void CGPSDlg::LoadSettings() {
         m_settings.Sync();
     }
     m_link.LoadLinkSettings();
+    m_status.SetTalkers(ReadTalkersSetting(m_settings));
 }
 
 void CGPSDlg::CloseLink() {

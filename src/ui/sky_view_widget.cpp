@@ -79,15 +79,46 @@ void DrawBar(QPainter& painter, const SatelliteDrawing& s) {
     painter.drawRect(bar.adjusted(0, 0, -1, -1));
 }
 
+QFont LetterFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans")});
+    font.setBold(true);
+    font.setPixelSize(10);
+    return font;
+}
+
+// The system's ring around the sky ball and its letter beside it.
+void DrawSystemMark(QPainter& painter, const SatelliteDrawing& s) {
+    painter.setPen(QPen(ToQColor(s.systemColour), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(ToQRect(s.ringBox));
+    const QFont numbers = painter.font();
+    painter.setFont(LetterFont());
+    DrawText(painter, s.letterPosition, s.systemColour, QString(QChar::fromLatin1(s.systemLetter)));
+    painter.setFont(numbers);
+}
+
 void DrawSatellite(QPainter& painter, const SatelliteDrawing& s) {
     const QImage& ball = BallSprite(s.ball);
     const QString number = QString::number(s.satellite);
-    painter.drawImage(QPoint(s.skyBall.x, s.skyBall.y), ball);
-    DrawText(painter, s.skyNumber, s.numberColour, number);
+    const bool marked = s.systemLetter != 0;
+    if (s.onSky) {
+        painter.drawImage(QPoint(s.skyBall.x, s.skyBall.y), ball);
+        DrawText(painter, s.skyNumber, s.numberColour, number);
+        if (marked) {
+            DrawSystemMark(painter, s);
+        }
+    }
+    if (!s.hasBar) {
+        return;
+    }
     DrawBar(painter, s);
     painter.drawImage(QPoint(s.barBall.x, s.barBall.y), ball);
     DrawText(painter, s.barNumber, s.numberColour, number);
     DrawText(painter, s.ratioPosition, s.ratioColour, QString::fromStdString(s.ratioText));
+    if (marked) {
+        painter.fillRect(ToQRect(s.barMark), ToQColor(s.systemColour));
+    }
 }
 
 }  // namespace

@@ -197,13 +197,21 @@ void CGPSView::RefreshPortList() {
 void CGPSView::RefreshSkyView() {
     StatusRecords display;
     SatelliteTable satellites;
+    SkyTable sky;
+    const bool everySystem = m_status.TakenTalkers() == Talkers::All;
     {
         // A worker's ClearStatus writes the display copy under this lock.
         std::lock_guard lock(m_link.StatusLock());
         display = m_status.Display();
-        satellites = m_status.DisplaySatellites();
+        if (everySystem) {
+            sky = m_status.DisplaySky();
+        } else {
+            satellites = m_status.DisplaySatellites();
+        }
     }
-    SkyViewLayout layout = LayoutSkyView(display.gsa, display.gsv, display.gga, satellites);
+    SkyViewLayout layout = everySystem
+                               ? LayoutSkyView(sky, display.gga)
+                               : LayoutSkyView(display.gsa, display.gsv, display.gga, satellites);
     m_usedCount = layout.usedCount;
     m_sky->ShowSatellites(std::move(layout));
 }

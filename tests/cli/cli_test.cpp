@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "cli_fixture.h"
@@ -43,6 +44,37 @@ TEST_F(CliTest, MonitorStatusShowsTheFixArriving) {
         EXPECT_THAT(run.out, HasSubstr(label));
     }
     EXPECT_THAT(run.out.substr(fix), HasSubstr("'' N"));
+}
+
+// Every talker taken: the GN fix and GPS and GLONASS satellites, the used of both counted.
+TEST_F(CliTest, MonitorStatusWithTalkersAllShowsEverySystem) {
+    sim.Stop();
+    sim::SimOptions options;
+    options.nmeaPeriodMs = 250;
+    options.noFixSeconds = 0;
+    options.gpsAndGlonass = true;
+    ASSERT_TRUE(sim.Start(options));
+    const CliRun run =
+        Cli(At("9600", {"monitor", "--status", "--talkers", "all", "--seconds", "3"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::regex block(
+        R"(Position fix 3D\.   Satellites used: (\d+)\.[^]*?Satellites: G (\d+) in view, (\d+) )"
+        R"(used; R (\d+) in view, (\d+) used\n)");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.out, match, block)) << run.out;
+    EXPECT_EQ(std::stoi(match[1]), std::stoi(match[3]) + std::stoi(match[5])) << match[0];
+    EXPECT_GT(std::stoi(match[4]), 0);
+    EXPECT_GE(std::stoi(match[2]), std::stoi(match[3]));
+
+    // Left at GP, the monitor says why the GN fix does not show.
+    const CliRun gpOnly = Cli(At("9600", {"monitor", "--status", "--seconds", "2"}));
+    EXPECT_EQ(gpOnly.status, 0) << gpOnly.err;
+    EXPECT_THAT(gpOnly.out, Not(HasSubstr("Position fix 3D")));
+    EXPECT_THAT(gpOnly.err, HasSubstr("read only with --talkers all"));
+
+    const CliRun refused = Cli(At("9600", {"monitor", "--talkers", "GN", "--seconds", "1"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("--talkers must be GP or all"));
 }
 
 TEST_F(CliTest, ProbeSaysWhetherTheReceiverAnswered) {

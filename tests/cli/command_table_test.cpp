@@ -15,7 +15,7 @@ constexpr const char* kRestartUsage =
     "  restart hot|cold [--utc YYYY-MM-DDTHH:MM:SS]\n"
     "  restart warm [--utc YYYY-MM-DDTHH:MM:SS] [--lat DEG] [--lon DEG] [--alt M]\n";
 constexpr const char* kMonitorUsage =
-    "  monitor [--status] [--binary] [--hex] [--frames] [--seconds N]\n";
+    "  monitor [--status] [--binary] [--hex] [--frames] [--seconds N] [--talkers GP|all]\n";
 constexpr const char* kRegisterUsage = "  register get ADDR\n  register set MS NS PLLDIV\n";
 
 TEST_F(CliTest, EachCommandsHelpComesFromTheTableWithoutTouchingThePort) {

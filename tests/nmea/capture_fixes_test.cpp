@@ -54,14 +54,15 @@ double HalfLastDigit(const std::string& field) {
     return 0.5 * std::pow(10.0, -decimals);
 }
 
-std::vector<DecodedFix> DecodeFixes(const std::string& name) {
+std::vector<DecodedFix> DecodeFixes(const std::string& name, Talkers talkers) {
     const std::vector<uint8_t> stream =
         WithCrLfLineEnds(test::ReadFileBytes(CaptureFolder() / name));
     NmeaParser parser;
+    parser.SetTalkers(talkers);
     std::vector<DecodedFix> fixes;
     for (const LineSpan& line : SplitLines(stream)) {
         const uint8_t* bytes = stream.data() + line.offset;
-        const SentenceType type = NmeaParser::Identify(bytes, line.count);
+        const SentenceType type = NmeaParser::Identify(bytes, line.count, talkers);
         parser.Parse(bytes, line.count);
         const std::string sentence(reinterpret_cast<const char*>(bytes), line.count - 1);
         const std::vector<std::string> fields = FieldsOf(sentence);
@@ -95,20 +96,21 @@ std::vector<DecodedFix> DecodeFixes(const std::string& name) {
 struct FixCapture {
     const char* name;
     bool hasFixes;
+    Talkers talkers = Talkers::Gp;
 };
 
 void PrintTo(const FixCapture& c, std::ostream* out) {
-    *out << c.name;
+    *out << c.name << " (" << TalkersText(c.talkers) << ")";
 }
 
 class CaptureFixes : public testing::TestWithParam<FixCapture> {};
 
 // The regression file of each capture holds the decoded reports of another GPS program; every
-// GP fix the parser decodes agrees with the reports of the same time of day, to the precision
-// of the sentence.
+// fix the parser decodes (from GP alone, or from every talker) agrees with the reports of the
+// same time of day, to the precision of the sentence.
 TEST_P(CaptureFixes, AgreeWithTheRegressionReports) {
     const std::string name = GetParam().name;
-    const std::vector<DecodedFix> fixes = DecodeFixes(name);
+    const std::vector<DecodedFix> fixes = DecodeFixes(name, GetParam().talkers);
     if (!GetParam().hasFixes) {
         EXPECT_TRUE(fixes.empty()) << name << ": " << fixes.front().sentence;
         return;
@@ -147,25 +149,34 @@ TEST_P(CaptureFixes, AgreeWithTheRegressionReports) {
     EXPECT_GE(2 * matched, static_cast<int>(fixes.size())) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Captures, CaptureFixes,
-                         testing::Values(FixCapture{"gpsd__cat-ms352.log", true},
-                                         FixCapture{"gpsd__firefly-II.log", true},
-                                         FixCapture{"gpsd__gp-320fw-2019-04-07-coldboot.log", true},
-                                         FixCapture{"gpsd__magellan-ec10.log", true},
-                                         FixCapture{"gpsd__sirfstarv-nmea.log", true},
-                                         FixCapture{"gpsd__telit-he910.log", true},
-                                         FixCapture{"gpsd__telit-pls83-w.log", true},
-                                         FixCapture{"gpsd__holux-gm-210.log", false}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             name = name.substr(6, name.find(".log") - 6);
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Captures, CaptureFixes,
+    testing::Values(
+        FixCapture{"gpsd__cat-ms352.log", true}, FixCapture{"gpsd__firefly-II.log", true},
+        FixCapture{"gpsd__gp-320fw-2019-04-07-coldboot.log", true},
+        FixCapture{"gpsd__magellan-ec10.log", true}, FixCapture{"gpsd__sirfstarv-nmea.log", true},
+        FixCapture{"gpsd__telit-he910.log", true}, FixCapture{"gpsd__telit-pls83-w.log", true},
+        FixCapture{"gpsd__holux-gm-210.log", false},
+        // Position only from GN, GA or GL talkers.
+        FixCapture{"gpsd__ublox-zed-f9p-nmea.log", false},
+        FixCapture{"gpsd__ublox-zed-f9p-nmea.log", true, Talkers::All},
+        FixCapture{"gpsd__sirfstarv-nmea.log", true, Talkers::All},
+        FixCapture{"gpsd__telit-pls83-w.log", true, Talkers::All},
+        // IN (integrated navigation) is no satellite talker.
+        FixCapture{"gpsd__humminbird-M37.log", false, Talkers::All}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        name = name.substr(6, name.find(".log") - 6);
+        if (info.param.talkers == Talkers::All) {
+            name += "_all";
+        }
+        for (char& c : name) {
+            if (!isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
+        }
+        return name;
+    });
 
 }  // namespace
 }  // namespace orbilux

@@ -1,5 +1,7 @@
 #include "sim/nmea_scenario.h"
 
+#include "nmea/nmea_parser.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -356,6 +358,73 @@ TEST(NmeaScenario, ElevationMaskLeavesLowSatellitesOutOfTheFix) {
     EXPECT_EQ(Fields(Sentences(high, "GPGGA").at(0))[6], "0");
     EXPECT_EQ(Fields(Sentences(high, "GPGSA").at(0))[2], "1");
     EXPECT_TRUE(usedIn(high).empty());
+}
+
+// Two systems: the position from the combined talker, each system's satellites from its own,
+// and the GPS side exactly as the GPS-only receiver sends it (only GGA counts both systems).
+TEST(NmeaScenario, GpsAndGlonassSendGnPositionAndEachSystemsSatellites) {
+    Scenario both;
+    both.gpsAndGlonass = true;
+    int glonassSeen = 0;
+    for (int64_t index = 0; index < 3600; index += 120) {
+        SCOPED_TRACE(index);
+        const Epoch epoch{index, kNewYear2026Ms + index * 1000, true};
+        const std::vector<std::string> lines = ScenarioSentences(both, epoch);
+        std::vector<std::string> types;
+        for (const std::string& line : lines) {
+            const std::string type = line.substr(1, 5);
+            if (types.empty() || types.back() != type) {
+                types.push_back(type);
+            }
+        }
+        EXPECT_THAT(types, ElementsAre("GNGGA", "GPGSA", "GLGSA", "GPGSV", "GLGSV", "GNRMC",
+                                       "GNVTG", "GNZDA"));
+
+        std::vector<std::string> gpsOnly;
+        for (const std::string& line : ScenarioSentences(Scenario{}, epoch)) {
+            gpsOnly.push_back(line.substr(3, line.find('*') - 3));
+        }
+        std::vector<std::string> gpsPart;
+        for (const std::string& line : lines) {
+            if (line.compare(1, 2, "GL") != 0) {
+                gpsPart.push_back(line.substr(3, line.find('*') - 3));
+            }
+        }
+        ASSERT_EQ(gpsPart.size(), gpsOnly.size());
+        for (size_t i = 1; i < gpsOnly.size(); ++i) {
+            EXPECT_EQ(gpsPart[i], gpsOnly[i]);
+        }
+
+        // Through a parser that takes every talker: GPS and GLONASS in one sky, used as their
+        // GSA lines say, and GGA counting them all.
+        NmeaParser parser;
+        parser.SetTalkers(Talkers::All);
+        for (const std::string& line : lines) {
+            ASSERT_TRUE(parser.Parse(reinterpret_cast<const uint8_t*>(line.data()),
+                                     static_cast<int>(line.size()) - 1));
+        }
+        const EpochState state = EpochStateOf(both, epoch);
+        const SkyTable& sky = parser.Sky();
+        ASSERT_EQ(sky.count, state.sky.size() + state.glonassSky.size());
+        int used = 0;
+        for (int i = 0; i < sky.count; ++i) {
+            const SystemSatellite& s = sky.entries[i];
+            const bool glonass = s.system == SatelliteSystem::Glonass;
+            EXPECT_TRUE(glonass || s.system == SatelliteSystem::Gps);
+            if (glonass) {
+                EXPECT_THAT(s.satellite, ::testing::AllOf(::testing::Ge(65), ::testing::Le(88)));
+                ++glonassSeen;
+            }
+            const std::vector<int>& usedHere = glonass ? state.glonassUsed : state.used;
+            EXPECT_EQ(s.used,
+                      std::find(usedHere.begin(), usedHere.end(), s.satellite) != usedHere.end())
+                << s.satellite;
+            used += s.used ? 1 : 0;
+        }
+        EXPECT_EQ(parser.Records().gga.satellitesUsed, used);
+        EXPECT_EQ(used, static_cast<int>(state.used.size() + state.glonassUsed.size()));
+    }
+    EXPECT_GT(glonassSeen, 30);
 }
 
 }  // namespace

@@ -89,6 +89,12 @@ TEST(SimCommandLine, ReadsTheRestartSearchTimes) {
     }
 }
 
+TEST(SimCommandLine, TalkersAllSendsGpsAndGlonass) {
+    EXPECT_TRUE(ParseSimCommandLine({"--talkers", "all"}).options.gpsAndGlonass);
+    EXPECT_FALSE(ParseSimCommandLine({"--talkers", "GP"}).options.gpsAndGlonass);
+    EXPECT_FALSE(ParseSimCommandLine({}).options.gpsAndGlonass);
+}
+
 TEST(SimCommandLine, DefaultsWithoutArguments) {
     const SimCommandLine line = ParseSimCommandLine({});
     EXPECT_EQ(line.error, "");
@@ -105,13 +111,21 @@ TEST(SimCommandLine, RejectsUnusableArguments) {
         const char* complaint;
     };
     const Case cases[] = {
-        {{"--baud", "9601"}, "--baud"},         {{"--baud", "fast"}, "--baud"},
-        {{"--period", "0"}, "--period"},        {{"--period", "100ms"}, "--period"},
-        {{"--no-fix", "-1"}, "--no-fix"},       {{"--nack", "0x100"}, "--nack"},
-        {{"--silent-id", "0x"}, "--silent-id"}, {{"--no-reply", "256"}, "--no-reply"},
-        {{"--bad-reply", "-1"}, "--bad-reply"}, {{"--short-reply", "0x1FF"}, "--short-reply"},
-        {{"--datum", "65536"}, "--datum"},      {{"--datum", "Tokyo"}, "--datum"},
-        {{"--link"}, "needs a value"},          {{"--verbose"}, "unknown option '--verbose'"},
+        {{"--baud", "9601"}, "--baud"},
+        {{"--baud", "fast"}, "--baud"},
+        {{"--period", "0"}, "--period"},
+        {{"--period", "100ms"}, "--period"},
+        {{"--no-fix", "-1"}, "--no-fix"},
+        {{"--nack", "0x100"}, "--nack"},
+        {{"--silent-id", "0x"}, "--silent-id"},
+        {{"--no-reply", "256"}, "--no-reply"},
+        {{"--bad-reply", "-1"}, "--bad-reply"},
+        {{"--short-reply", "0x1FF"}, "--short-reply"},
+        {{"--datum", "65536"}, "--datum"},
+        {{"--datum", "Tokyo"}, "--datum"},
+        {{"--link"}, "needs a value"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"--talkers", "GN"}, "--talkers must be GP or all"},
     };
     for (const Case& c : cases) {
         EXPECT_THAT(ParseSimCommandLine(c.arguments).error, HasSubstr(c.complaint))

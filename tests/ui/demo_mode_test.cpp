@@ -82,6 +82,30 @@ TEST(GpsApp, PageNamesTheTabToOpenOn) {
     EXPECT_FALSE(CGPSApp::ParseArguments({"orbilux", "--tab"}, error).has_value());
 }
 
+TEST(GpsApp, TalkersOptionChoosesForThisRunOnly) {
+    const struct {
+        QStringList arguments;
+        bool valid;
+        std::optional<Talkers> talkers;
+    } cases[] = {
+        {{"orbilux", "--demo"}, true, std::nullopt},
+        {{"orbilux", "--talkers", "all", "--demo"}, true, Talkers::All},
+        {{"orbilux", "--talkers", "GP"}, true, Talkers::Gp},
+        {{"orbilux", "--talkers", "GN"}, false, std::nullopt},
+        {{"orbilux", "--talkers"}, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto options = CGPSApp::ParseArguments(c.arguments, error);
+        ASSERT_EQ(options.has_value(), c.valid) << qPrintable(c.arguments.join(' '));
+        if (options) {
+            EXPECT_EQ(options->talkers, c.talkers) << qPrintable(c.arguments.join(' '));
+        } else {
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
 TEST(GpsApp, AnswersHelpVersionAndBadOptionsWithoutADisplay) {
     const struct {
         const char* argument;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
 
 #include "nmea/live_status.h"
 #include "ui/sky_view_widget.h"
@@ -145,6 +146,57 @@ TEST(SkyViewWidget, TheBackgroundStaysBetweenRefreshes) {
     // The globe is dark; the panel light.
     EXPECT_LT(qGray(empty.pixel(20, 170)), 100);
     EXPECT_GT(qGray(empty.pixel(420, 200)), 200);
+}
+
+QImage PaintEverySystem(const SkyTable& sky) {
+    SkyViewWidget widget;
+    widget.resize(450, 330);
+    GgaRecord gga;
+    gga.fixQuality = '1';
+    widget.ShowSatellites(LayoutSkyView(sky, gga));
+    return widget.grab().toImage();
+}
+
+// A pixel within `reach` of (x, y) in about `colour`.
+bool ColourNear(const QImage& image, int x, int y, Rgb colour, int reach = 2) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+            const QRgb p = image.pixel(x + dx, y + dy);
+            if (std::abs(qRed(p) - colour.red) < 40 && std::abs(qGreen(p) - colour.green) < 40 &&
+                std::abs(qBlue(p) - colour.blue) < 40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Every system's satellite gets a ring in the system's colour around its sky ball and a strip
+// under its bar ball, its ball keeping the colour rule; one without elevation and azimuth only
+// gets its bar.
+TEST(SkyViewWidget, EachSystemsRingIsDrawnInItsColour) {
+    SkyTable sky;
+    sky.entries[sky.count++] = {SatelliteSystem::Gps, 5, 45, 0, 40, true, true};
+    sky.entries[sky.count++] = {SatelliteSystem::Glonass, 70, 45, 90, 40, true, true};
+    sky.entries[sky.count++] = {SatelliteSystem::BeiDou, 21, 0, 0, 40, false, false};
+    const QImage image = PaintEverySystem(sky);
+    const QImage background = PaintEverySystem(SkyTable{});
+    const Rgb gps = SystemColour(SatelliteSystem::Gps);
+    const Rgb glonass = SystemColour(SatelliteSystem::Glonass);
+    // Sky balls at (81, 45) and (116, 80): the rings' left edges two pixels out, mid-height.
+    EXPECT_TRUE(ColourNear(image, 80, 55, gps));
+    EXPECT_FALSE(ColourNear(image, 80, 55, glonass));
+    EXPECT_TRUE(ColourNear(image, 115, 90, glonass));
+    EXPECT_FALSE(ColourNear(image, 115, 90, gps));
+    EXPECT_EQ(HueOf(BallPixel(image, 81, 45)), Hue::Blue);
+    EXPECT_EQ(HueOf(BallPixel(image, 116, 80)), Hue::Blue);
+    // Strips under the bar balls of slots 0 and 1 (balls at x 12 and 32, y 235).
+    EXPECT_TRUE(ColourNear(image, 22, 257, gps, 0));
+    EXPECT_TRUE(ColourNear(image, 42, 257, glonass, 0));
+    EXPECT_FALSE(ColourNear(background, 42, 257, glonass));
+    // BeiDou 21 has no place on the sky (not at the northern horizon), but a bar in slot 2.
+    EXPECT_EQ(BallPixel(image, 81, 10), BallPixel(background, 81, 10));
+    EXPECT_EQ(HueOf(BallPixel(image, 52, 235)), Hue::Red);
 }
 
 }  // namespace

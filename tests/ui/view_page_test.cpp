@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -102,6 +103,37 @@ TEST_F(GpsViewTest, TimerFillsTheFieldsAndStatusLineFromTheReceiver) {
     EXPECT_GT(window->View().UsedCount(), 0);
     EXPECT_EQ(match.captured(1).toInt(), window->View().UsedCount());
     EXPECT_EQ(shown.usedCount, window->View().UsedCount());
+    EXPECT_TRUE(messages.empty());
+}
+
+// With the "talkers" setting at all and a receiver that sends GPS and GLONASS, the sky view
+// marks each system's satellites and the status line counts the used of both.
+TEST_F(GpsViewTest, EverySystemReachesTheSkyViewWithTalkersAll) {
+    WriteSettings("[General]\ntalkers=all\n");
+    sim::SimOptions options = FastReceiver();
+    options.gpsAndGlonass = true;
+    StartSimulator(options);
+    OpenWindow();
+    ConnectToSimulator();
+    auto* statusLine = Find<QLabel>("statusLine");
+    auto shows = [&](char letter) {
+        const auto& drawn = window->View().SkyView().Shown().satellites;
+        return std::any_of(drawn.begin(), drawn.end(), [letter](const SatelliteDrawing& d) {
+            return d.systemLetter == letter;
+        });
+    };
+    ASSERT_TRUE(TickUntil([&] {
+        return statusLine->text().startsWith(QStringLiteral("Position fix 3D.")) && shows('G') &&
+               shows('R');
+    })) << qPrintable(statusLine->text());
+    for (const SatelliteDrawing& d : window->View().SkyView().Shown().satellites) {
+        EXPECT_EQ(d.systemLetter == 'R', d.satellite >= 65 && d.satellite <= 88) << d.satellite;
+        EXPECT_TRUE(d.systemLetter == 'G' || d.systemLetter == 'R') << d.satellite;
+    }
+    const QRegularExpression line(QStringLiteral("Satellites used: (\\d+)\\."));
+    const auto match = line.match(statusLine->text());
+    ASSERT_TRUE(match.hasMatch()) << qPrintable(statusLine->text());
+    EXPECT_EQ(match.captured(1).toInt(), window->View().UsedCount());
     EXPECT_TRUE(messages.empty());
 }
 
