@@ -17,7 +17,8 @@ namespace orbilux::test {
 // time while it still has to read or act on what the host sent. The receiver runs in real time,
 // and on a loaded machine its thread may not run at all during a few sped-up milliseconds: a host
 // that then changed its rate would turn the unread command into noise, and a reply wait would end
-// before the receiver could answer. The time-out paths of a silent receiver stay sped up.
+// before the receiver could answer. The time-out paths of a silent receiver stay sped up as long
+// as the test process itself gets the processor.
 class PacedClock : public Clock {
 public:
     PacedClock(double factor, std::function<bool()> settled)
@@ -29,7 +30,10 @@ public:
         const auto now = std::chrono::steady_clock::now();
         const double realMs = std::chrono::duration<double, std::milli>(now - m_lastReal).count();
         m_lastReal = now;
-        m_linkMs += realMs * (settled ? m_factor : 1.0);
+        // A long gap between readings is a starved process, not a quiet one: it counts in real
+        // time, so a thread that wakes late does not find its wait over.
+        const double fastMs = settled ? std::min(realMs, kFastGapMs) : 0.0;
+        m_linkMs += fastMs * m_factor + (realMs - fastMs);
         return static_cast<uint32_t>(static_cast<uint64_t>(m_linkMs));
     }
 
@@ -43,6 +47,8 @@ public:
     }
 
 private:
+    static constexpr double kFastGapMs = 5.0;
+
     const double m_factor;
     const std::function<bool()> m_settled;
     std::mutex m_mutex;
