@@ -1,8 +1,9 @@
 // CPU time the link's reader thread spends per second of receiver output: with NMEA arriving at
 // the full 115200 bit/s, with binary output (and its faults: spoilt, cut and false frames, NMEA
-// between) at the same rate, and in idle mode (bytes arriving but left queued). The reader polls
-// the port every millisecond, so this is the number that tells whether the tool is kind to
-// laptops.
+// between) at the same rate, and in idle mode (bytes arriving but left queued). The reader runs
+// for as long as the tool is connected, so this is the number that tells whether the tool is kind
+// to laptops. cpu_ms_per_s is the reader thread's own clock; process_cpu_ms_per_s adds the feeder
+// thread that plays the receiver, for comparison.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -95,12 +96,15 @@ void RunReader(benchmark::State& state, ReaderMode mode) {
             : "$GPGGA,123519.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,*5E\r\n";
     std::thread feeder([&] { Feed(pty, unit, 11520, feeding); });
     double cpu = 0;
+    double processCpu = 0;
     double wall = 0;
     for (auto _ : state) {
-        const double cpuStart = ProcessCpuSeconds();
+        const double cpuStart = link.ReaderCpuSeconds();
+        const double processStart = ProcessCpuSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        cpu += ProcessCpuSeconds() - cpuStart;
+        cpu += link.ReaderCpuSeconds() - cpuStart;
+        processCpu += ProcessCpuSeconds() - processStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         if (mode == ModeIdle) {
             // Idle leaves the bytes queued; drop them so the queue never overruns.
@@ -111,6 +115,7 @@ void RunReader(benchmark::State& state, ReaderMode mode) {
     feeder.join();
     link.Disconnect();
     state.counters["cpu_ms_per_s"] = wall > 0 ? 1000.0 * cpu / wall : 0;
+    state.counters["process_cpu_ms_per_s"] = wall > 0 ? 1000.0 * processCpu / wall : 0;
     const double units = mode == ModeBinary ? static_cast<double>(decoder.Decoded())
                                             : static_cast<double>(sink.lines);
     // Sentences for NMEA, decoded navigation messages for binary output.

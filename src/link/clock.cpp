@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace orbilux {
@@ -35,6 +36,10 @@ uint32_t ScaledClock::NowMs() {
 void ScaledClock::SleepMs(uint32_t ms) {
     auto micros = static_cast<int64_t>(ms * 1000.0 / m_factor);
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
+uint32_t ScaledClock::RealMs(uint32_t ms) {
+    return static_cast<uint32_t>(std::ceil(ms / m_factor));
 }
 
 Clock& GetClock() {

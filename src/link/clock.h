@@ -11,6 +11,9 @@ public:
     virtual ~Clock() = default;
     virtual uint32_t NowMs() = 0;
     virtual void SleepMs(uint32_t ms) = 0;
+    // How long `ms` of this clock last in real milliseconds (rounded up), for a wait that blocks
+    // in the kernel instead of sleeping through SleepMs.
+    virtual uint32_t RealMs(uint32_t ms) { return ms; }
 };
 
 // Real time.
@@ -26,6 +29,7 @@ public:
     explicit ScaledClock(double factor);
     uint32_t NowMs() override;
     void SleepMs(uint32_t ms) override;
+    uint32_t RealMs(uint32_t ms) override;
 
 private:
     double m_factor;

@@ -1,6 +1,9 @@
 #include "link/link_controller.h"
 
+#include <pthread.h>
+
 #include <cstdio>
+#include <ctime>
 
 #include "link/clock.h"
 #include "link/frame.h"
@@ -10,6 +13,14 @@
 namespace orbilux {
 
 namespace {
+
+double ThreadCpuSeconds(clockid_t clock) {
+    timespec used{};
+    if (::clock_gettime(clock, &used) != 0) {
+        return 0;
+    }
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
 
 // Message 0x09 with body 01: "send NMEA". Its ACK (or NACK) proves a receiver is listening.
 const std::vector<uint8_t> kProbeFrame = BuildFrame({0x09, 0x01});
@@ -68,7 +79,7 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     }
     m_disconnectReported = false;
     StartReader();
-    m_readerMode = ModeNmea;
+    SetReaderMode(ModeNmea);
     m_outputMode = ModeNmea;
     m_linkClosed = false;
     if (m_nmeaSink) {
@@ -107,7 +118,7 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     }
     m_disconnectReported = false;
     StartReader();
-    m_readerMode = ModeNmea;
+    SetReaderMode(ModeNmea);
     m_linkClosed = false;
     m_portNumber = portNumber;
     m_baudIndex = baudIndex;
@@ -165,14 +176,62 @@ void LinkController::StartReader() {
         m_readerThread.join();
     }
     m_readerRunning = true;
-    m_readerThread = std::thread([this] { ReaderLoop(); });
+    {
+        std::lock_guard cpuLock(m_readerCpuLock);
+        m_readerCpuBanked = false;
+    }
+    m_readerThread = std::thread([this] {
+        ReaderLoop();
+        // The thread's clock vanishes with it, so it leaves its total behind.
+        std::lock_guard cpuLock(m_readerCpuLock);
+        m_endedReadersCpu += ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        m_readerCpuBanked = true;
+    });
+}
+
+double LinkController::ReaderCpuSeconds() {
+    std::lock_guard lock(m_threadLock);
+    std::lock_guard cpuLock(m_readerCpuLock);
+    double total = m_endedReadersCpu;
+    clockid_t clock{};
+    if (m_readerThread.joinable() && !m_readerCpuBanked &&
+        ::pthread_getcpuclockid(m_readerThread.native_handle(), &clock) == 0) {
+        total += ThreadCpuSeconds(clock);
+    }
+    return total;
 }
 
 void LinkController::StopReader() {
     m_dataReceived = false;
     m_readerRunning = false;
     m_timerRunning = false;
+    // The reader's read or pause ends at once instead of waiting out its silence.
+    {
+        std::lock_guard lock(m_portSwapLock);
+        if (m_pPort) {
+            m_pPort->CancelRead();
+        }
+    }
     JoinReader();
+    // A reader that stopped between two reads left the request for the command's first read.
+    std::lock_guard lock(m_portSwapLock);
+    if (m_pPort) {
+        m_pPort->ClearCancel();
+    }
+}
+
+void LinkController::SetReaderMode(ReaderMode mode) {
+    m_readerMode = mode;
+    if (m_readerRunning) {
+        WakeReader();
+    }
+}
+
+void LinkController::WakeReader() {
+    std::lock_guard lock(m_portSwapLock);
+    if (m_pPort) {
+        m_pPort->Wake();
+    }
 }
 
 void LinkController::JoinReader() {
@@ -239,7 +298,7 @@ bool LinkController::BeginCommand() {
 void LinkController::RestoreReaderMode() {
     const ReaderMode mode = m_outputMode;
     if (mode == ModeIdle || mode == ModeBinary || mode == ModeNmea) {
-        m_readerMode = mode;
+        SetReaderMode(mode);
     }
 }
 

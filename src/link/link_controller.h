@@ -122,6 +122,8 @@ public:
     // The one-second timer; `viewPageActive` says whether the View page is showing.
     void OnTimer(bool viewPageActive);
     bool TimerRunning() const { return m_timerRunning; }
+    // CPU time the reader threads of this link have used, the running one included, in seconds.
+    double ReaderCpuSeconds();
 
     // --- exchange primitives (worker threads, reader stopped) ---
     // The one way bytes go to the receiver: nothing once the link halted; returns bytes written.
@@ -157,7 +159,8 @@ public:
     // --- state shared with other parts ---
     CSerialPort* Port() { return m_pPort.get(); }
     ReaderMode readerMode() const { return m_readerMode; }
-    void SetReaderMode(ReaderMode mode) { m_readerMode = mode; }
+    // A running reader wakes from its idle wait to take up the new mode.
+    void SetReaderMode(ReaderMode mode);
     ReaderMode outputMode() const { return m_outputMode; }
     void SetOutputMode(ReaderMode mode) { m_outputMode = mode; }
     bool ReaderRunning() const { return m_readerRunning; }
@@ -185,6 +188,10 @@ private:
     // With `untilInput`, it also ends as soon as input is queued, so a burst that follows the
     // silence is read before it can overrun the queue.
     void ReaderPause(uint32_t ms, bool untilInput = false);
+    // Idle mode: waits on the port's wake-up until the mode changes or the reader is stopped.
+    void ReaderIdle();
+    // Ends the reader's wait on the port at once (its mode or running flag changed).
+    void WakeReader();
     // Reconnect on: the reader found the port hung up (or reopening found no device).
     bool ReceiverUnplugged() const;
     // On the reader thread: closes the port, says so, and tries the same port and rate once a
@@ -251,6 +258,10 @@ private:
     // Held for each write, so that once RequestStop returns no write is under way.
     std::mutex m_writeLock;
     std::thread m_readerThread;
+    // CPU seconds of the reader threads that ended; the running one adds its own when it ends.
+    std::mutex m_readerCpuLock;
+    double m_endedReadersCpu = 0;
+    bool m_readerCpuBanked = false;
     std::thread m_worker;
     std::function<void()> m_onConnect;
 };

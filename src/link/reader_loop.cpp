@@ -1,16 +1,51 @@
+#include <algorithm>
+
 #include "link/clock.h"
 #include "link/link_controller.h"
 #include "link/timing.h"
 
 namespace orbilux {
 
+namespace {
+
+// Idle mode looks at its flags this often even when no wake-up comes (link milliseconds).
+constexpr uint32_t kIdleCheckMs = 200;
+
+}  // namespace
+
 void LinkController::ReaderPause(uint32_t ms, bool untilInput) {
     const uint32_t start = GetClock().NowMs();
-    while (m_readerRunning && ElapsedMs(start) < ms) {
-        if (untilInput && m_pPort && m_pPort->QueuedBytes() > 0) {
+    while (m_readerRunning) {
+        const uint32_t elapsed = ElapsedMs(start);
+        if (elapsed >= ms) {
             return;
         }
-        GetClock().SleepMs(kPauseStepMs);
+        CSerialPort* port = m_pPort.get();
+        if (!port) {
+            GetClock().SleepMs(std::min(kPauseStepMs, ms - elapsed));
+            continue;
+        }
+        if (untilInput && port->QueuedBytes() > 0) {
+            return;
+        }
+        // StopReader wakes the wait; so does input, when the pause ends with it.
+        port->WaitForWake(std::max<uint32_t>(GetClock().RealMs(ms - elapsed), 1), untilInput);
+    }
+}
+
+void LinkController::ReaderIdle() {
+    const uint32_t start = GetClock().NowMs();
+    while (m_readerRunning && m_readerMode == ModeIdle) {
+        const uint32_t elapsed = ElapsedMs(start);
+        if (elapsed >= kIdleCheckMs) {
+            return;
+        }
+        CSerialPort* port = m_pPort.get();
+        if (!port) {
+            GetClock().SleepMs(kPauseStepMs);
+            return;
+        }
+        port->WaitForWake(std::max<uint32_t>(GetClock().RealMs(kIdleCheckMs - elapsed), 1), false);
     }
 }
 
@@ -46,6 +81,9 @@ void LinkController::ReaderLoop() {
                 break;
             }
             count = ReadPortLine(m_lineBuffer.data(), kLineBufferSize);
+            if (!m_readerRunning) {
+                break;  // a line cut short by the stop is not parsed
+            }
             if (count == 0) {
                 ReaderPause(kTiming.emptyReadPause, true);
                 continue;
@@ -61,8 +99,8 @@ void LinkController::ReaderLoop() {
                 m_nmeaSink->CopyWorkingToSnapshot();
             }
         } else {
-            // Idle: the bytes wait in the driver's queue for the next exchange; don't spin a core.
-            GetClock().SleepMs(kPauseStepMs);
+            // Idle: the bytes wait in the port's queue for the next exchange.
+            ReaderIdle();
         }
     }
     m_readerRunning = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -25,19 +26,21 @@
 
 namespace orbilux {
 
-std::atomic<bool> g_abortTransfer{false};
+AbortFlag g_abortTransfer;
 
 namespace {
 
 constexpr int kWritePiece = 512;
 constexpr int kWritePieceWaitMs = 1000;
 constexpr int kOverrunLimit = 1000;
-constexpr int kPollLimit = 200;
+// 199 polls of 1 ms without data end a read, as they always have; poll() waits them out at once.
+constexpr int64_t kSilenceLimitUs = 199'000;
 constexpr int kEphemerisFrameCounted = 93;
 constexpr uint8_t kEphemerisAck[] = {0xA0, 0xA1, 0x00, 0x02, 0x83, 0x30, 0xB3, 0x0D, 0x0A};
 constexpr int kEphemerisAckLength = static_cast<int>(sizeof kEphemerisAck);
 
-// The 1 ms poll is real time on purpose: a scaled link clock must not turn reads into a busy loop.
+// The silence limit and this pause are real time on purpose: a sped-up link clock must not cut a
+// line that a loaded machine delivers in pieces.
 void SleepOnePoll() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -65,10 +68,107 @@ void ReleaseFd(int fd) {
     ::close(fd);
 }
 
+void DrainEventFd(int fd) {
+    uint64_t count = 0;
+    while (fd >= 0 && ::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+void SignalEventFd(int fd) {
+    const uint64_t one = 1;
+    while (fd >= 0 && ::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+using Steady = std::chrono::steady_clock;
+
+int64_t MicrosBetween(Steady::time_point from, Steady::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+
+// A poll() time-out in whole milliseconds that never cuts a wait short.
+int PollTimeoutMs(int64_t micros) {
+    return micros <= 0 ? 0 : static_cast<int>(std::min<int64_t>((micros + 999) / 1000, 60'000));
+}
+
 }  // namespace
+
+AbortFlag::AbortFlag() : m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+AbortFlag& AbortFlag::operator=(bool on) {
+    // The descriptor stays readable exactly while the flag is set.
+    if (on && !m_on.exchange(true)) {
+        SignalEventFd(m_wakeFd);
+    } else if (!on && m_on.exchange(false)) {
+        DrainEventFd(m_wakeFd);
+    }
+    return *this;
+}
+
+CSerialPort::CSerialPort() : m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 CSerialPort::~CSerialPort() {
     Close();
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
+}
+
+void CSerialPort::CancelRead() {
+    m_cancelRequest = true;
+    SignalEventFd(m_wakeFd);
+}
+
+void CSerialPort::Wake() {
+    SignalEventFd(m_wakeFd);
+}
+
+void CSerialPort::DrainWake() {
+    DrainEventFd(m_wakeFd);
+}
+
+void CSerialPort::EmptyBuffer() {
+    m_head = m_end = 0;
+    m_buffered.store(0, std::memory_order_release);
+}
+
+void CSerialPort::WaitForWake(uint32_t realMs, bool untilInput) {
+    bool watchInput = untilInput && m_open && !m_disconnected && m_fd >= 0;
+    if (watchInput && m_buffered.load(std::memory_order_acquire) > 0) {
+        return;
+    }
+    // Without a wake-up descriptor the caller looks at its flags after a short slice instead.
+    const int64_t limitUs = int64_t{realMs} * 1000;
+    const auto deadline =
+        Steady::now() +
+        std::chrono::microseconds(m_wakeFd >= 0 ? limitUs : std::min<int64_t>(limitUs, 10'000));
+    for (;;) {
+        const int64_t left = MicrosBetween(Steady::now(), deadline);
+        if (left <= 0) {
+            return;
+        }
+        pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {watchInput ? m_fd : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, PollTimeoutMs(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            DrainWake();
+            return;
+        }
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            // A device that hung up is readable for ever; the reads report it, the pause goes on.
+            m_disconnected = true;
+            watchInput = false;
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            return;
+        }
+    }
 }
 
 void CSerialPort::FailOpen(OpenError error, std::string text) {
@@ -201,6 +301,7 @@ void CSerialPort::Close() {
         ReleaseFd(m_fd);
         m_fd = -1;
     }
+    EmptyBuffer();
     m_open = false;
     m_baudIndex = -1;
 }
@@ -220,7 +321,6 @@ int CSerialPort::Write(const uint8_t* data, int length) {
 }
 
 void CSerialPort::WritePiece(const uint8_t* data, int length) {
-    using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::milliseconds(kWritePieceWaitMs);
     int done = 0;
     while (done < length) {
@@ -262,11 +362,6 @@ bool CSerialPort::ReadQueue(int& queued) const {
     return true;
 }
 
-bool CSerialPort::HungUp() const {
-    pollfd pfd{m_fd, POLLIN, 0};
-    return ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 int CSerialPort::MarkDisconnected() {
     m_disconnected = true;
     SleepOnePoll();
@@ -282,69 +377,106 @@ int CSerialPort::ReadBytes(uint8_t* buffer, int count, bool purgeOverrun) {
         SleepOnePoll();
         return 0;
     }
-    int queued = 0;
-    if (!ReadQueue(queued)) {
-        return MarkDisconnected();
-    }
-    if (purgeOverrun && queued > kOverrunLimit) {
-        PurgeInput();
-        return 0;
+    if (purgeOverrun) {
+        int queued = 0;
+        if (!ReadQueue(queued)) {
+            return MarkDisconnected();
+        }
+        if (queued + m_buffered.load(std::memory_order_relaxed) > kOverrunLimit) {
+            PurgeInput();
+            return 0;
+        }
     }
     if (count <= 0) {
         return 0;
     }
 
-    int polls = 0;
+    int64_t silenceLeftUs = kSilenceLimitUs;
     int total = 0;
-    bool hangUpChecked = false;
     for (;;) {
-        while (queued == 0) {
-            if (g_abortTransfer) {
-                return 0;
-            }
-            if (++polls >= kPollLimit) {
-                return -1;
-            }
-            // A vanished device has an empty queue too; look once per call, not once per poll.
-            if (!hangUpChecked) {
-                hangUpChecked = true;
-                if (HungUp()) {
-                    return MarkDisconnected();
-                }
-            }
-            SleepOnePoll();
-            if (m_cancelRequest.exchange(false)) {
-                return 0;
-            }
-            if (!ReadQueue(queued)) {
-                return MarkDisconnected();
+        if (m_head == m_end) {
+            // The overrun check of a refill looks at what the driver hands over.
+            const int filled = Fill(silenceLeftUs, purgeOverrun);
+            if (filled <= 0) {
+                return filled;
             }
         }
-
-        const int wanted = std::min(count - total, queued);
-        const ssize_t n = ::read(m_fd, buffer + total, static_cast<size_t>(wanted));
-        if (n == 0 || (n < 0 && errno == EIO)) {
-            return MarkDisconnected();
-        }
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                queued = 0;  // the driver took it back; wait on, within the same poll budget
-                continue;
-            }
-            return 0;
-        }
-        total += static_cast<int>(n);
+        const int taken = std::min(count - total, m_end - m_head);
+        std::memcpy(buffer + total, m_buffer + m_head, static_cast<size_t>(taken));
+        m_head += taken;
+        m_buffered.store(m_end - m_head, std::memory_order_release);
+        total += taken;
         if (total == count) {
             return total;
         }
-        if (!ReadQueue(queued)) {
+    }
+}
+
+int CSerialPort::Fill(int64_t& silenceLeftUs, bool purgeOverrun) {
+    bool hungUp = false;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+        if (n > 0) {
+            // The buffer was empty, so all that was queued came in this read (or more than fits).
+            if (purgeOverrun && n > kOverrunLimit) {
+                PurgeInput();
+                return 0;
+            }
+            m_head = 0;
+            m_end = static_cast<int>(n);
+            m_buffered.store(m_end, std::memory_order_release);
+            return m_end;
+        }
+        if (n == 0 || errno == EIO || hungUp) {
             return MarkDisconnected();
         }
-        if (purgeOverrun && queued > kOverrunLimit) {
-            PurgeInput();
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {
+            return 0;
+        }
+        // Nothing queued.
+        if (g_abortTransfer) {
+            return 0;
+        }
+        if (m_cancelRequest.exchange(false)) {
+            return 0;
+        }
+        if (silenceLeftUs <= 0) {
+            return -1;
+        }
+        const bool sliced = m_wakeFd < 0 || g_abortTransfer.WakeFd() < 0;
+        const int64_t waitUs = sliced ? std::min<int64_t>(silenceLeftUs, 1000) : silenceLeftUs;
+        pollfd fds[3] = {
+            {m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {g_abortTransfer.WakeFd(), POLLIN, 0}};
+        const auto before = Steady::now();
+        const int ready = ::poll(fds, 3, PollTimeoutMs(waitUs));
+        silenceLeftUs -= std::max<int64_t>(MicrosBetween(before, Steady::now()), 1);
+        if (ready < 0 && errno != EINTR) {
+            return 0;
+        }
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            DrainWake();
+        }
+        if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            // The next read tells whether bytes are still there to take before the hang-up.
+            hungUp = true;
+        }
+        if (m_cancelRequest.exchange(false)) {
             return 0;
         }
     }
+}
+
+int CSerialPort::ReadOne(uint8_t* byte) {
+    if (m_head < m_end && m_open.load(std::memory_order_relaxed) &&
+        !m_disconnected.load(std::memory_order_relaxed)) {
+        *byte = m_buffer[m_head++];
+        m_buffered.store(m_end - m_head, std::memory_order_release);
+        return 1;
+    }
+    return ReadBytes(byte, 1);
 }
 
 int CSerialPort::ReadLine(uint8_t* buffer, int maximum) {
@@ -353,7 +485,7 @@ int CSerialPort::ReadLine(uint8_t* buffer, int maximum) {
         return 0;
     }
     while (!g_abortTransfer) {
-        if (ReadBytes(buffer + count, 1) <= 0) {
+        if (ReadOne(buffer + count) <= 0) {
             break;
         }
         if (buffer[count] == '\n' && count > 0 && buffer[count - 1] == '\r') {
@@ -372,7 +504,7 @@ int CSerialPort::ReadString(uint8_t* buffer, int maximum) {
         return 0;
     }
     for (;;) {
-        if (ReadBytes(buffer + count, 1) <= 0 || buffer[count] == 0) {
+        if (ReadOne(buffer + count) <= 0 || buffer[count] == 0) {
             break;
         }
         if (++count >= maximum) {
@@ -388,7 +520,7 @@ int CSerialPort::ReadEphemerisReply(uint8_t* buffer, int maximum) {
         return 0;
     }
     for (;;) {
-        if (ReadBytes(buffer + count, 1) <= 0) {
+        if (ReadOne(buffer + count) <= 0) {
             break;
         }
         const int stored = count + 1;
@@ -443,6 +575,7 @@ int CSerialPort::SetBaudRate(uint8_t baudIndex) {
 }
 
 void CSerialPort::PurgeInput() {
+    EmptyBuffer();
     if (m_open && m_fd >= 0) {
         ::tcflush(m_fd, TCIFLUSH);
     }
@@ -453,7 +586,7 @@ int CSerialPort::QueuedBytes() const {
     if (!m_open || m_fd < 0 || !ReadQueue(queued)) {
         return 0;
     }
-    return queued;
+    return queued + m_buffered.load(std::memory_order_acquire);
 }
 
 }  // namespace orbilux
