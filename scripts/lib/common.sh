@@ -7,10 +7,11 @@ ORBILUX_PACKAGES=(
     python3 python3-pyftpdlib xvfb libxml2-utils
 )
 
+# ensure_packages [EXTRA...]: the packages above and the extra ones a script needs.
 ensure_packages() {
     local missing=()
     local package
-    for package in "${ORBILUX_PACKAGES[@]}"; do
+    for package in "${ORBILUX_PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "ephemeris/ftp_names.h"
+
 namespace orbilux {
 
 namespace {
@@ -175,21 +177,7 @@ bool FtpClient::List(const std::string& folder, std::vector<std::string>& entrie
     if (!ok) {
         return false;
     }
-    size_t start = 0;
-    while (start < sink.text.size()) {
-        size_t end = sink.text.find('\n', start);
-        if (end == std::string::npos) {
-            end = sink.text.size();
-        }
-        std::string entry = sink.text.substr(start, end - start);
-        if (!entry.empty() && entry.back() == '\r') {
-            entry.pop_back();
-        }
-        if (!entry.empty()) {
-            entries.push_back(entry);
-        }
-        start = end + 1;
-    }
+    entries = SplitListing(sink.text);
     return true;
 }
 

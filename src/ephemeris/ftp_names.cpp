@@ -19,6 +19,26 @@ int PredictedFileNumber(const std::string& name) {
     return 0;
 }
 
+std::vector<std::string> SplitListing(std::string_view text) {
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view entry = text.substr(start, end - start);
+        if (!entry.empty() && entry.back() == '\r') {
+            entry.remove_suffix(1);
+        }
+        if (!entry.empty()) {
+            entries.emplace_back(entry);
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
 std::string ListingEntryName(const std::string& entry) {
     const size_t slash = entry.rfind('/');
     return slash == std::string::npos ? entry : entry.substr(slash + 1);
