@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -17,8 +18,7 @@ namespace orbilux::test {
 // time while it still has to read or act on what the host sent. The receiver runs in real time,
 // and on a loaded machine its thread may not run at all during a few sped-up milliseconds: a host
 // that then changed its rate would turn the unread command into noise, and a reply wait would end
-// before the receiver could answer. The time-out paths of a silent receiver stay sped up as long
-// as the test process itself gets the processor.
+// before the receiver could answer. The time-out paths of a silent receiver stay sped up.
 class PacedClock : public Clock {
 public:
     PacedClock(double factor, std::function<bool()> settled)
@@ -30,10 +30,7 @@ public:
         const auto now = std::chrono::steady_clock::now();
         const double realMs = std::chrono::duration<double, std::milli>(now - m_lastReal).count();
         m_lastReal = now;
-        // A long gap between readings is a starved process, not a quiet one: it counts in real
-        // time, so a thread that wakes late does not find its wait over.
-        const double fastMs = settled ? std::min(realMs, kFastGapMs) : 0.0;
-        m_linkMs += fastMs * m_factor + (realMs - fastMs);
+        m_linkMs += realMs * (settled ? m_factor : 1.0);
         return static_cast<uint32_t>(static_cast<uint64_t>(m_linkMs));
     }
 
@@ -46,9 +43,12 @@ public:
         }
     }
 
-private:
-    static constexpr double kFastGapMs = 5.0;
+    // A wait that blocks in the kernel ends at the sped-up time; the caller reads NowMs after it.
+    uint32_t RealMs(uint32_t ms) override {
+        return static_cast<uint32_t>(std::ceil(ms / m_factor));
+    }
 
+private:
     const double m_factor;
     const std::function<bool()> m_settled;
     std::mutex m_mutex;
