@@ -1,5 +1,7 @@
 #include "sim/sim_receiver.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -243,6 +245,14 @@ bool SimReceiver::Replug() {
     return m_linkPath.empty() || m_pty.LinkTo(m_linkPath);
 }
 
+bool SimReceiver::Settled() const {
+    if (!m_running) {
+        return true;
+    }
+    std::lock_guard lock(m_ptyMutex);
+    return !m_pty.IsOpen() || (m_awaitingInput && m_pty.Pending() == 0);
+}
+
 std::vector<std::vector<uint8_t>> SimReceiver::ReceivedFrames() const {
     std::lock_guard lock(m_framesMutex);
     return m_frames;
@@ -328,10 +338,23 @@ void SimReceiver::Run() {
         }
         int count = -1;
         bool heard = false;
+        // The wait for input holds no lock, so Settled answers at once; the read below checks
+        // again that the terminal it polled is still open.
+        int master = -1;
+        {
+            std::lock_guard lock(m_ptyMutex);
+            master = m_pty.MasterFd();
+        }
+        if (master >= 0) {
+            pollfd ready{master, POLLIN, 0};
+            m_awaitingInput = true;
+            ::poll(&ready, 1, waitMs);
+            m_awaitingInput = false;
+        }
         {
             std::lock_guard lock(m_ptyMutex);
             if (m_pty.IsOpen()) {
-                count = m_pty.Read(buffer.data(), maximum, waitMs);
+                count = m_pty.Read(buffer.data(), maximum, 0);
                 // A host at another rate delivers only noise, which the receiver's UART drops.
                 heard = count > 0 && RatesMatch() && !Booting();
             }

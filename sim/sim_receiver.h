@@ -163,6 +163,9 @@ public:
     int FramesReceived(uint8_t id) const;
     // Every byte the host wrote since Start, heard at the receiver's rate or not.
     int64_t BytesReceived() const { return m_bytesReceived; }
+    // Whether the receiver has read and acted on everything the host wrote (it waits for input
+    // with none unread), or is not running: what a test clock may race past.
+    bool Settled() const;
 
 private:
     void Run();
@@ -221,6 +224,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_bytesReceived{0};
     std::atomic<bool> m_running{false};
+    std::atomic<bool> m_awaitingInput{false};  // the thread waits for the host's bytes
     // Unplug counts power cuts; the receiver thread acts on each and counts it done.
     std::atomic<int> m_powerCuts{0};
     std::atomic<int> m_powerCutsDone{0};

@@ -31,7 +31,7 @@ ReplyVerdict AckVerdict(const uint8_t* data, int size, bool nackFails) {
 
 }  // namespace
 
-void LinkController::AddLogRow(LogList list, int& counter, const std::string& text) {
+void LinkController::AddLogRow(LogList list, std::atomic<int>& counter, const std::string& text) {
     m_ui.AddListRow(list, text);
     ++counter;
 }

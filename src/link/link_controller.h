@@ -216,7 +216,7 @@ private:
     void AwaitReceiver();
     // BeginCommand's refusal while the receiver is awaited; true when it refused.
     bool RefuseWhileWaiting();
-    void AddLogRow(LogList list, int& counter, const std::string& text);
+    void AddLogRow(LogList list, std::atomic<int>& counter, const std::string& text);
     void JoinReader();
     // A line from the port into `buffer`; pauses one poll when there is no port.
     int ReadPortLine(uint8_t* buffer, int maximum);
@@ -264,9 +264,10 @@ private:
     FrameAssembler m_frameReader{kMaxFramePayload};
     std::vector<uint8_t> m_frame;
     uint32_t m_elapsedMs = 0;
-    int m_connectRow = 0;
-    int m_binaryRow = 0;
-    int m_thirdRow = 0;
+    // Rows added by the reader or a command's worker, read by the front end.
+    std::atomic<int> m_connectRow{0};
+    std::atomic<int> m_binaryRow{0};
+    std::atomic<int> m_thirdRow{0};
 
     std::mutex m_statusLock;
     // Guards starting and joining the reader and worker threads (not one of the data locks).

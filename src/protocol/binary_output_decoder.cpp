@@ -19,16 +19,16 @@ void BinaryOutputDecoder::OnBinaryFrame(const uint8_t* frame, int count) {
     if (!message) {
         return;
     }
-    {
-        std::lock_guard lock(m_lock);
-        NavigationRecord& record = m_records[code - FrameUserEcefPvt];
-        record.message = *message;
-        ++record.count;
-        record.receivedMs = GetClock().NowMs();
-    }
+    // The observer has the message before it counts as decoded: whoever waits for the count
+    // then finds what the observer made of it.
     if (m_observer) {
         m_observer(frame, count, *message);
     }
+    std::lock_guard lock(m_lock);
+    NavigationRecord& record = m_records[code - FrameUserEcefPvt];
+    record.message = *message;
+    ++record.count;
+    record.receivedMs = GetClock().NowMs();
 }
 
 NavigationRecord BinaryOutputDecoder::Record(FrameCode code) const {

@@ -18,6 +18,7 @@
 #include "link/port_map.h"
 #include "sim/sim_receiver.h"
 #include "support/eventually.h"
+#include "support/paced_clock.h"
 
 namespace orbilux::cli {
 
@@ -69,8 +70,8 @@ protected:
     }
 
     std::filesystem::path m_config;
-    ScaledClock m_clock{20.0};
     sim::SimReceiver sim;
+    test::PacedClock m_clock{20.0, [this] { return sim.Settled(); }};
 };
 
 }  // namespace orbilux::cli

@@ -163,7 +163,14 @@ TEST_F(FirmwareCommandTest, CtrlCStopsTheUpdateAndSaysWhatStateTheReceiverIsIn) 
     auto run = std::async(std::launch::async, [&] {
         return Cli(At("9600", {"firmware", path}), &stop);
     });
-    ASSERT_TRUE(Eventually([&] { return sim.LastImage().size() >= 8192; }));
+    // The loader upload before the first block runs at the receiver's own pace, and that of a
+    // loaded machine under a sanitizer: the wait ends with the first block or with the command.
+    const auto firstBlockOrEnd = [&] {
+        return sim.LastImage().size() >= 8192 ||
+               run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    ASSERT_TRUE(Eventually(firstBlockOrEnd, std::chrono::seconds(60)));
+    ASSERT_GE(sim.LastImage().size(), 8192u) << "the update ended before its first block";
     stop = true;
     const CliRun stopped = run.get();
     EXPECT_EQ(stopped.status, 130);

@@ -181,7 +181,7 @@ TEST_F(ExchangeTest, SendAndLogWritesWithoutWaitingAndLogs) {
 TEST_F(ExchangeTest, ChangeReceiverBaudLeavesTheSavedRate) {
     OpenPort();
     link->ChangeReceiverBaudTo115200();
-    EXPECT_EQ(receiver.Pty().HostLineRate(), 115200);
+    EXPECT_EQ(receiver.HostLineRate(), 115200);
     EXPECT_EQ(link->BaudIndex(), 1);
     const auto received = receiver.Received();
     const auto frame = BuildFrame({0x05, 0x00, 0x05, 0x00});
@@ -189,12 +189,12 @@ TEST_F(ExchangeTest, ChangeReceiverBaudLeavesTheSavedRate) {
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), received.end() - frame.size()));
 
     ASSERT_TRUE(link->ReopenPort());
-    EXPECT_EQ(receiver.Pty().HostLineRate(), 9600);
+    EXPECT_EQ(receiver.HostLineRate(), 9600);
 
     link->ReopenAtBaud(2);
     EXPECT_EQ(link->BaudIndex(), 2);
     EXPECT_EQ(ui.selectedBaud[LinkPage::Connect], 2);
-    EXPECT_EQ(receiver.Pty().HostLineRate(), 19200);
+    EXPECT_EQ(receiver.HostLineRate(), 19200);
 }
 
 TEST_F(ExchangeTest, ConfigureAndSwitchMoveTheSavedRate) {
@@ -203,7 +203,7 @@ TEST_F(ExchangeTest, ConfigureAndSwitchMoveTheSavedRate) {
     link->SelectRateAndConfigure(38400, 1);
     EXPECT_EQ(link->BaudIndex(), 3);
     EXPECT_EQ(ui.selectedBaud[LinkPage::View], 3);
-    EXPECT_EQ(receiver.Pty().HostLineRate(), 38400);
+    EXPECT_EQ(receiver.HostLineRate(), 38400);
     const auto frame = BuildFrame({0x05, 0x00, 0x03, 0x01});
     const auto received = receiver.Received();
     EXPECT_TRUE(std::search(received.begin(), received.end(), frame.begin(), frame.end()) !=
@@ -211,7 +211,7 @@ TEST_F(ExchangeTest, ConfigureAndSwitchMoveTheSavedRate) {
 
     link->SwitchHostBaud(115200);
     EXPECT_EQ(link->BaudIndex(), 5);
-    EXPECT_EQ(receiver.Pty().HostLineRate(), 115200);
+    EXPECT_EQ(receiver.HostLineRate(), 115200);
 }
 
 TEST_F(ExchangeTest, ReadReplyHandsWholeFramesToTheDecoderUntilItAccepts) {

@@ -252,7 +252,7 @@ TEST_F(LinkControllerTest, ProbeStartsTheLinkOnlyWhenTheReceiverAnswers) {
 TEST_F(LinkControllerTest, AnUnpluggedReceiverEndsTheLinkWithAMessage) {
     link->SetReconnect(false);
     ASSERT_TRUE(link->Connect(kSlot, 1));
-    receiver.Pty().Close();
+    receiver.Unplug();
     ASSERT_TRUE(Eventually([&] {
         link->OnTimer(true);
         return !link->IsConnected();

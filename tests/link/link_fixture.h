@@ -7,6 +7,7 @@
 #include "link/clock.h"
 #include "link/link_controller.h"
 #include "link/port_map.h"
+#include "support/paced_clock.h"
 #include "support/recording_user_interface.h"
 #include "support/scripted_receiver.h"
 
@@ -41,8 +42,8 @@ protected:
     // Scaled milliseconds since `start` on the link clock.
     static uint32_t Since(uint32_t start) { return GetClock().NowMs() - start; }
 
-    ScaledClock m_clock{kSpeedUp};
     ScriptedReceiver receiver;
+    PacedClock m_clock{kSpeedUp, [this] { return receiver.Settled(); }};
     RecordingUserInterface ui;
     MemorySettingsStore settings;
     std::unique_ptr<LinkController> link = std::make_unique<LinkController>(ui, settings);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,8 +190,12 @@ protected:
 
 TEST_F(BinaryOutputDecoderTest, NavigationFramesBecomeRowsAndRecords) {
     BinaryOutputDecoder decoder(link);
+    // Filled on the reader thread; the second copy below arrives through the terminal, an order
+    // ThreadSanitizer cannot see, so the list has a lock of its own.
+    std::mutex observedLock;
     std::vector<std::string> observed;
     decoder.SetObserver([&](const uint8_t*, int, const NavigationMessage& message) {
+        std::lock_guard lock(observedLock);
         observed.push_back(NavigationLine(message));
     });
     link.SetBinarySink(&decoder);
@@ -215,7 +220,10 @@ TEST_F(BinaryOutputDecoderTest, NavigationFramesBecomeRowsAndRecords) {
     EXPECT_THAT(ui.Rows(LogList::Connect),
                 ElementsAre(hex(geodetic.frame), hex(shortFrame), hex(satellites.frame)));
     EXPECT_EQ(link.ConnectRow(), 3);
-    EXPECT_THAT(observed, ElementsAre(geodetic.line, satellites.line));
+    {
+        std::lock_guard lock(observedLock);
+        EXPECT_THAT(observed, ElementsAre(geodetic.line, satellites.line));
+    }
 
     const NavigationRecord record = decoder.Record(FrameUserGeodeticPvt);
     EXPECT_EQ(record.count, 1u);

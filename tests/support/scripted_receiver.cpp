@@ -1,5 +1,7 @@
 #include "support/scripted_receiver.h"
 
+#include <poll.h>
+
 namespace orbilux::test {
 
 ScriptedReceiver::ScriptedReceiver() {
@@ -10,6 +12,21 @@ ScriptedReceiver::ScriptedReceiver() {
 ScriptedReceiver::~ScriptedReceiver() {
     m_running = false;
     m_thread.join();
+}
+
+void ScriptedReceiver::Unplug() {
+    std::lock_guard lock(m_ptyMutex);
+    m_pty.Close();
+}
+
+bool ScriptedReceiver::Settled() const {
+    std::lock_guard lock(m_ptyMutex);
+    return !m_pty.IsOpen() || (m_awaitingInput && m_pty.Pending() == 0);
+}
+
+void ScriptedReceiver::Send(const std::string& bytes) {
+    std::lock_guard lock(m_ptyMutex);
+    m_pty.Write(bytes);
 }
 
 void ScriptedReceiver::Script(std::vector<std::string> answers) {
@@ -25,15 +42,35 @@ std::vector<uint8_t> ScriptedReceiver::Received() const {
 void ScriptedReceiver::Run() {
     uint8_t buffer[4096];
     while (m_running) {
-        const int count = m_pty.Read(buffer, sizeof buffer, 10);
+        // The wait holds no lock, so Settled answers at once.
+        int master = -1;
+        {
+            std::lock_guard lock(m_ptyMutex);
+            master = m_pty.MasterFd();
+        }
+        if (master >= 0) {
+            pollfd ready{master, POLLIN, 0};
+            m_awaitingInput = true;
+            ::poll(&ready, 1, 10);
+            m_awaitingInput = false;
+        }
+        int count = 0;
+        {
+            std::lock_guard lock(m_ptyMutex);
+            count = m_pty.Read(buffer, sizeof buffer, 0);
+        }
         if (count <= 0) {
+            if (count < 0) {
+                // Unplugged: nothing more to read.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             continue;
         }
         // A frame may arrive in pieces; let the rest of this burst come in first.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::string answer;
         {
-            std::lock_guard lock(m_mutex);
+            std::scoped_lock lock(m_mutex, m_ptyMutex);
             m_received.insert(m_received.end(), buffer, buffer + count);
             int more = 0;
             while ((more = m_pty.Read(buffer, sizeof buffer, 0)) > 0) {
@@ -46,7 +83,7 @@ void ScriptedReceiver::Run() {
             }
         }
         if (!answer.empty()) {
-            m_pty.Write(answer);
+            Send(answer);
         }
     }
 }

@@ -22,7 +22,12 @@ public:
     ~ScriptedReceiver();
 
     const std::string& DevicePath() const { return m_pty.SlavePath(); }
-    sim::PseudoTerminal& Pty() { return m_pty; }
+    // The rate the host set on its side (bit/s).
+    int HostLineRate() const { return m_pty.HostLineRate(); }
+    // Closes the terminal as if the cable were pulled.
+    void Unplug();
+    // Whether it waits for a request with nothing unread (for PacedClock).
+    bool Settled() const;
 
     // Answers, in order, one per request; requests past the script get no answer.
     void Script(std::vector<std::string> answers);
@@ -30,14 +35,17 @@ public:
     int Requests() const { return m_requests; }
     std::vector<uint8_t> Received() const;
     // Sends bytes now, unprompted.
-    void Send(const std::string& bytes) { m_pty.Write(bytes); }
+    void Send(const std::string& bytes);
 
 private:
     void Run();
 
+    // The thread reads and writes the terminal while a test may close it: both under m_ptyMutex.
+    mutable std::mutex m_ptyMutex;
     sim::PseudoTerminal m_pty;
     std::thread m_thread;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_awaitingInput{false};
     std::atomic<int> m_requests{0};
     mutable std::mutex m_mutex;
     std::deque<std::string> m_answers;

@@ -16,6 +16,7 @@
 #include "link/port_map.h"
 #include "sim/sim_receiver.h"
 #include "support/eventually.h"
+#include "support/paced_clock.h"
 #include "support/recording_user_interface.h"
 
 namespace orbilux::test {
@@ -34,8 +35,7 @@ public:
 };
 
 // A link controller connected to the simulated receiver, with the link clock running kSpeedUp
-// times faster so the 10 s limits take a second. No faster: the host's pauses before it changes
-// its rate must leave the simulator, on a loaded machine, time to read what was sent before.
+// times faster while the receiver is idle (PacedClock), so the 10 s limits take a second.
 class SimLinkFixture : public ::testing::Test {
 protected:
     static constexpr double kSpeedUp = 10.0;
@@ -86,8 +86,8 @@ protected:
 
     RecordingUserInterface& Ui() { return *m_ui; }
 
-    ScaledClock m_clock{kSpeedUp};
     sim::SimReceiver sim;
+    PacedClock m_clock{kSpeedUp, [this] { return sim.Settled(); }};
     std::unique_ptr<RecordingUserInterface> m_ui = std::make_unique<RecordingUserInterface>();
     MemorySettingsStore settings;
     CountingNmeaSink nmea;

@@ -361,7 +361,11 @@ TEST_F(RecordedReaderTest, NothingIsRecordedInBinaryOrIdleMode) {
     link.SetReaderMode(ModeIdle);
     receiver.Send("$PIDLE,1*00\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // What the idle reader left of the line is purged as a command does it: with the reader
+    // stopped, the port's one user.
+    ASSERT_TRUE(link.BeginCommand());
     link.PurgeInput();
+    link.EndCommand();
     EXPECT_EQ(recorder.Bytes(), 0);
 
     link.SetReaderMode(ModeNmea);
