@@ -71,6 +71,9 @@ Bytes StatusFrame(const Bytes& body) {
 // (stored 0D 0A 00 00), distances 100 and -1, speeds 0 and 7, logging on, circular.
 Bytes StatusBody(Bytes sectors) {
     Bytes body{0x80, 0x00, 0x00, 0x00};
+    // Room for all of it up front: growing the 4-byte vector trips a false -Warray-bounds in
+    // gcc 12.
+    body.reserve(34 + sectors.size());
     body.insert(body.end(), sectors.begin(), sectors.end());
     const Bytes rest{0x10, 0x0E, 0x00, 0x00, 0x0D, 0x0A, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00,
                      0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00};

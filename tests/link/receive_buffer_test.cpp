@@ -23,10 +23,10 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-constexpr int kSlot = 61;
-constexpr int kBaud9600 = 1;
+constexpr int kBufferSlot = 61;
+constexpr int kBufferBaud9600 = 1;
 
-std::string Text(const uint8_t* data, int length) {
+std::string BufferText(const uint8_t* data, int length) {
     return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
 }
 
@@ -36,8 +36,8 @@ public:  // the cases' actions reach the line and the port through the fixture
         SetClock(nullptr);
         g_abortTransfer = false;
         ASSERT_TRUE(pty.Open());
-        GlobalPortMap().Assign(kSlot, pty.SlavePath());
-        ASSERT_EQ(port.Open(kSlot, kBaud9600), 1) << port.LastOpenErrorText();
+        GlobalPortMap().Assign(kBufferSlot, pty.SlavePath());
+        ASSERT_EQ(port.Open(kBufferSlot, kBufferBaud9600), 1) << port.LastOpenErrorText();
     }
     void TearDown() override {
         g_abortTransfer = false;
@@ -61,7 +61,7 @@ public:  // the cases' actions reach the line and the port through the fixture
             if (count <= 0) {
                 return lines;
             }
-            lines.push_back(Text(buffer.data(), count));
+            lines.push_back(BufferText(buffer.data(), count));
         }
     }
 
@@ -173,8 +173,8 @@ TEST_F(ReceiveBufferTest, WhatEndsAReadBlockedOnAnEmptyQueue) {
         if (!pty.IsOpen()) {
             port.Close();
             ASSERT_TRUE(pty.Open());
-            GlobalPortMap().Assign(kSlot, pty.SlavePath());
-            ASSERT_EQ(port.Open(kSlot, kBaud9600), 1);
+            GlobalPortMap().Assign(kBufferSlot, pty.SlavePath());
+            ASSERT_EQ(port.Open(kBufferSlot, kBufferBaud9600), 1);
         }
         std::thread other([&] {
             // Long enough for the read to be waiting in poll(), well inside its silence limit.
@@ -207,7 +207,7 @@ TEST_F(ReceiveBufferTest, AWakeUpInsideALineDoesNotCutIt) {
     uint8_t buffer[64] = {};
     const int count = port.ReadLine(buffer, 64);
     other.join();
-    EXPECT_EQ(Text(buffer, count), "$GPGGA,1*00\r");
+    EXPECT_EQ(BufferText(buffer, count), "$GPGGA,1*00\r");
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ using ReaderWakeTest = LinkFixture;
 TEST_F(ReaderWakeTest, AStoppedReaderLeavesNoCancelForTheCommand) {
     for (const ReaderMode mode : {ModeNmea, ModeBinary, ModeIdle}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        ASSERT_TRUE(link->Connect(kSlot, 1));
+        ASSERT_TRUE(link->Connect(kBufferSlot, 1));
         link->SetReaderMode(mode);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(link->BeginCommand());

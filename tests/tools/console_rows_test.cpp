@@ -14,7 +14,7 @@
 namespace orbilux::test {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) {
+std::vector<uint8_t> BytesOf(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
@@ -32,10 +32,10 @@ TEST(ConsoleRowTest, KindAndTextOfEachSortOfTraffic) {
         std::string text;
     };
     const Case cases[] = {
-        {"sentence with its line end", Bytes("$GPGGA,123519,4807.038,N*47\r\n"), "GPGGA",
+        {"sentence with its line end", BytesOf("$GPGGA,123519,4807.038,N*47\r\n"), "GPGGA",
          "$GPGGA,123519,4807.038,N*47"},
-        {"sentence cut short", Bytes("$GPGSV,3,1"), "GPGSV", "$GPGSV,3,1"},
-        {"proprietary sentence", Bytes("$PSRF100,1*0C\r"), "PSRF100", "$PSRF100,1*0C"},
+        {"sentence cut short", BytesOf("$GPGSV,3,1"), "GPGSV", "$GPGSV,3,1"},
+        {"proprietary sentence", BytesOf("$PSRF100,1*0C\r"), "PSRF100", "$PSRF100,1*0C"},
         // The ACK as a line read keeps its CR; the frame shows through its checksum either way.
         {"ACK read as a line",
          {0xA0, 0xA1, 0x00, 0x02, 0x83, 0x01, 0x82, 0x0D},
@@ -51,9 +51,9 @@ TEST(ConsoleRowTest, KindAndTextOfEachSortOfTraffic) {
          {0xA0, 0xA1, 0x00, 0x10, 0x95, 0x01},
          "MsgLogData 0x95",
          "A0 A1 00 10 95 01"},
-        {"loader command", Bytes("$LOADER DOWNLOAD\r\n"), "loader", "$LOADER DOWNLOAD"},
-        {"loader reply", Bytes("OK"), "loader", "OK"},
-        {"S-record", Bytes("S00600004844521B\r\n"), "loader", "S00600004844521B"},
+        {"loader command", BytesOf("$LOADER DOWNLOAD\r\n"), "loader", "$LOADER DOWNLOAD"},
+        {"loader reply", BytesOf("OK"), "loader", "OK"},
+        {"S-record", BytesOf("S00600004844521B\r\n"), "loader", "S00600004844521B"},
         {"noise", {0x00, 0xFF, 0x41}, "data", "00 FF 41"},
     };
     for (const Case& c : cases) {
