@@ -222,7 +222,7 @@ using ReaderWakeTest = LinkFixture;
 TEST_F(ReaderWakeTest, AStoppedReaderLeavesNoCancelForTheCommand) {
     for (const ReaderMode mode : {ModeNmea, ModeBinary, ModeIdle}) {
         SCOPED_TRACE(static_cast<int>(mode));
-        ASSERT_TRUE(link->Connect(kBufferSlot, 1));
+        ASSERT_TRUE(link->Connect(kSlot, 1));
         link->SetReaderMode(mode);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(link->BeginCommand());

@@ -22,7 +22,7 @@ TEST_F(GpsDlgTest, StartsOnTheViewPageWithDefaultsWhenNothingIsSaved) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Orbilux 0.1.6"));
     EXPECT_FALSE(dlg.windowIcon().isNull());
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "the window is not fixed-size";
-    ASSERT_EQ(dlg.Sheet().count(), 9);
+    ASSERT_EQ(dlg.Sheet().count(), 10);
     EXPECT_EQ(dlg.Sheet().tabText(0), QStringLiteral("View"));
     EXPECT_EQ(dlg.Sheet().tabText(1), QStringLiteral("Connect"));
     EXPECT_EQ(dlg.Sheet().tabText(2), QStringLiteral("Binary"));
@@ -32,6 +32,7 @@ TEST_F(GpsDlgTest, StartsOnTheViewPageWithDefaultsWhenNothingIsSaved) {
     EXPECT_EQ(dlg.Sheet().tabText(6), QStringLiteral("Scatter"));
     EXPECT_EQ(dlg.Sheet().tabText(7), QStringLiteral("Tool"));
     EXPECT_EQ(dlg.Sheet().tabText(8), QStringLiteral("Convert to KML"));
+    EXPECT_EQ(dlg.Sheet().tabText(9), QStringLiteral("Console"));
     EXPECT_EQ(dlg.Sheet().currentIndex(), 0);
 
     EXPECT_EQ(Find<QComboBox>("portList")->currentIndex(), 0);
