@@ -95,7 +95,8 @@ TEST_F(SimLoaderTest, TheLoaderCommandOrRequest0x0BOpensDownloadModeAndStopsNmea
             ASSERT_TRUE(host.Write(command));
             EXPECT_TRUE(AwaitText(kOk));
         }
-        EXPECT_TRUE(receiver.InLoader());
+        // The receiver answers first and opens download mode after its answer is out.
+        EXPECT_TRUE(Eventually([&] { return receiver.InLoader(); }));
         host.Purge();
         EXPECT_EQ(host.ReadFor(300).find("$GP"), std::string::npos);
         receiver.Stop();
