@@ -75,17 +75,16 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
         return false;
     }
     SaveLinkSettings();
+    // Before the reader starts: once it runs, it owns the sink (a reconnect resets it there).
     if (m_nmeaSink) {
         m_nmeaSink->ClearHistory();
+        m_nmeaSink->ResetTtff();
     }
     m_disconnectReported = false;
     StartReader();
     SetReaderMode(ModeNmea);
     m_outputMode = ModeNmea;
     m_linkClosed = false;
-    if (m_nmeaSink) {
-        m_nmeaSink->ResetTtff();
-    }
     return true;
 }
 
