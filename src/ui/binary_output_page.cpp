@@ -17,7 +17,6 @@ namespace orbilux::ui {
 namespace {
 
 // The same size as the View page, so the sheet keeps its size whichever page shows.
-constexpr QSize kPageDlu{297, 276};
 
 constexpr FrameCode kCodes[] = {FrameUserEcefPvt, FrameUserGeodeticPvt,
                                 FrameUserSatelliteInformation, FrameUserMeasurementInformation};

@@ -31,8 +31,7 @@ namespace orbilux::ui {
 namespace {
 
 // The same size as the View page, so the sheet keeps its size whichever page shows.
-constexpr QSize kPageDlu{297, 276};
-constexpr int kMessageColumnPixels = 250;
+constexpr int kBinaryMessageColumnPixels = 250;
 constexpr const char* kNotAvailable = "Not available yet";
 
 // The log to decompress: an open dialog, since the log must exist.
@@ -117,7 +116,7 @@ CBinary::CBinary(LinkController& link, QtUserInterface& ui, Action softwareImage
     m_commands->setGeometry(DluRect(50, 7, 240, 14));
     m_commands->setMaxVisibleItems(16);
 
-    m_responses = new ReportList(QStringLiteral("Message"), kMessageColumnPixels, this);
+    m_responses = new ReportList(QStringLiteral("Message"), kBinaryMessageColumnPixels, this);
     m_responses->setObjectName(QStringLiteral("binaryResponses"));
     m_responses->HideHeader();
     m_responses->setGeometry(DluRect(7, 28, 283, 224));

@@ -17,9 +17,8 @@ namespace orbilux::ui {
 namespace {
 
 // The same size as the View page, so the sheet keeps its size whichever page shows.
-constexpr QSize kPageDlu{297, 276};
 // The list's one column, in pixels as the list control measures it.
-constexpr int kMessageColumnPixels = 450;
+constexpr int kConnectMessageColumnPixels = 450;
 
 void AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
     auto* label = new QLabel(text, parent);
@@ -43,7 +42,7 @@ CConnect::CConnect(CGPSView& view, QWidget* parent) : QWidget(parent), m_view(vi
 
     BuildLinkControls();
 
-    m_messages = new ReportList(QStringLiteral("Message"), kMessageColumnPixels, this);
+    m_messages = new ReportList(QStringLiteral("Message"), kConnectMessageColumnPixels, this);
     m_messages->setObjectName(QStringLiteral("connectMessages"));
     m_messages->setGeometry(DluRect(7, 66, 283, 158));
 

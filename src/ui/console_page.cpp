@@ -28,7 +28,6 @@ namespace orbilux::ui {
 namespace {
 
 // At least the Binary Output page's size; it fills whatever room the sheet gives it.
-constexpr QSize kPageDlu{297, 276};
 
 }  // namespace
 

@@ -13,11 +13,7 @@
 
 namespace orbilux::ui {
 
-namespace {
-
-constexpr QSize kPageDlu{297, 276};
-
-}  // namespace
+namespace {}  // namespace
 
 CNMEATOKML::CNMEATOKML(IUserInterface& ui, const ISettingsStore& settings, QWidget* parent)
     : QWidget(parent), m_ui(ui), m_settings(settings) {

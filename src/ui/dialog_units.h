@@ -12,6 +12,9 @@ namespace orbilux::ui {
 inline constexpr int kDialogBaseX = 6;
 inline constexpr int kDialogBaseY = 13;
 
+// Every page of the main window has the same size.
+inline constexpr QSize kPageDlu{297, 276};
+
 int DluX(int units);
 int DluY(int units);
 QSize DluSize(int width, int height);

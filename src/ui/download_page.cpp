@@ -15,7 +15,6 @@ namespace orbilux::ui {
 namespace {
 
 // The same size as the View page, so the sheet keeps its size whichever page shows.
-constexpr QSize kPageDlu{297, 276};
 constexpr int kMessageColumnDlu = 200;
 
 }  // namespace

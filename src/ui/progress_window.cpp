@@ -13,7 +13,7 @@ namespace orbilux::ui {
 
 namespace {
 
-constexpr QSize kWindowDlu{200, 80};
+constexpr QSize kProgressWindowDlu{200, 80};
 
 QLineEdit* AddReadOnlyEdit(QWidget* parent, const char* name, const QString& text,
                            const QRect& place) {
@@ -35,7 +35,7 @@ CSIDowload::CSIDowload(std::shared_ptr<CommandWindowSignals> update, QWidget* pa
     : QDialog(parent), m_signals(std::move(update)) {
     setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Download"));
-    setFixedSize(DluSize(kWindowDlu.width(), kWindowDlu.height()));
+    setFixedSize(DluSize(kProgressWindowDlu.width(), kProgressWindowDlu.height()));
     // It keeps the main window's buttons from starting another port operation while it shows.
     setWindowModality(Qt::WindowModal);
 

@@ -15,8 +15,7 @@ namespace orbilux::ui {
 namespace {
 
 // The same size as the View page, so the sheet keeps its size whichever page shows.
-constexpr QSize kPageDlu{297, 276};
-constexpr int kMessageColumnPixels = 250;
+constexpr int kRegisterMessageColumnPixels = 250;
 
 QLineEdit* Field(const char* name, QWidget* parent, const QRect& where) {
     auto* field = new QLineEdit(QStringLiteral("0"), parent);
@@ -49,7 +48,7 @@ CMessage::CMessage(LinkController& link, QWidget* parent) : QWidget(parent), m_l
     setFixedSize(DluSize(kPageDlu.width(), kPageDlu.height()));
 
     Label(QStringLiteral("Response"), this, DluRect(7, 7, 60, 10));
-    m_messages = new ReportList(QStringLiteral("Message"), kMessageColumnPixels, this);
+    m_messages = new ReportList(QStringLiteral("Message"), kRegisterMessageColumnPixels, this);
     m_messages->setObjectName(QStringLiteral("registerMessages"));
     m_messages->setGeometry(DluRect(7, 19, 283, 140));
 

@@ -10,7 +10,7 @@ namespace orbilux::ui {
 
 namespace {
 
-constexpr QSize kWindowDlu{186, 70};
+constexpr QSize kScanDialogDlu{186, 70};
 
 }  // namespace
 
@@ -18,7 +18,7 @@ CScanGPSDlg::CScanGPSDlg(std::function<bool()> finished, QWidget* parent)
     : QDialog(parent), m_finished(std::move(finished)) {
     setObjectName(QStringLiteral("scanWindow"));
     setWindowTitle(QStringLiteral("Scan GPS"));
-    setFixedSize(DluSize(kWindowDlu.width(), kWindowDlu.height()));
+    setFixedSize(DluSize(kScanDialogDlu.width(), kScanDialogDlu.height()));
 
     m_status = new QLineEdit(QStringLiteral("Start to Scan GPS"), this);
     m_status->setObjectName(QStringLiteral("scanStatus"));

@@ -21,7 +21,6 @@ namespace orbilux::ui {
 
 namespace {
 
-constexpr QSize kPageDlu{297, 276};
 constexpr QPoint kPicturePosition{120, 90};
 // Between the picture and the Kml Convert button.
 constexpr QRect kTtffGroupDlu{3, 92, 291, 106};

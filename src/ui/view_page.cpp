@@ -26,7 +26,6 @@ namespace orbilux::ui {
 
 namespace {
 
-constexpr QSize kPageDlu{297, 276};
 // Longer paths are shown but not stored, as the settings value has room for 254 characters.
 constexpr int kMaxStoredPathLength = 254;
 

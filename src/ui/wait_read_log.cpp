@@ -10,7 +10,7 @@ namespace orbilux::ui {
 
 namespace {
 
-constexpr QSize kWindowDlu{186, 58};
+constexpr QSize kWaitReadLogDlu{186, 58};
 
 }  // namespace
 
@@ -18,7 +18,7 @@ CWaitReadLog::CWaitReadLog(std::shared_ptr<CommandWindowSignals> command, QWidge
     : QDialog(parent), m_signals(std::move(command)) {
     setObjectName(QStringLiteral("waitReadLog"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    setFixedSize(DluSize(kWindowDlu.width(), kWindowDlu.height()));
+    setFixedSize(DluSize(kWaitReadLogDlu.width(), kWaitReadLogDlu.height()));
     // Keeps the main window from starting another port command while the read runs.
     setWindowModality(Qt::WindowModal);
 

@@ -20,22 +20,22 @@ namespace {
 
 using ::testing::ElementsAre;
 using testing::HostEnd;
-using Bytes = std::vector<uint8_t>;
+using ByteVector = std::vector<uint8_t>;
 
 constexpr int64_t kUtcMs = 1'700'000'000'000;
 
-std::vector<Bytes> Epochs(int64_t index, uint8_t enabled = 0x0F, bool fix = true) {
+std::vector<ByteVector> Epochs(int64_t index, uint8_t enabled = 0x0F, bool fix = true) {
     return BinaryOutputPayloads(Scenario{}, Epoch{index, kUtcMs + index * 1000, fix}, enabled);
 }
 
 // The field at payload offset `offset` of a decoded payload.
-int64_t Field(const Bytes& payload, int offset) {
+int64_t Field(const ByteVector& payload, int offset) {
     const auto message = DecodeNavigation(payload.data(), payload.size());
     const int index = NavigationFieldIndex(payload[0], offset);
     return message && index >= 0 ? message->values[static_cast<size_t>(index)] : INT64_MIN;
 }
 
-bool HasCrLf(const Bytes& payload) {
+bool HasCrLf(const ByteVector& payload) {
     for (size_t i = 0; i + 1 < payload.size(); ++i) {
         if (payload[i] == 0x0D && payload[i + 1] == 0x0A) {
             return true;
@@ -48,18 +48,18 @@ TEST(SimBinaryOutputTest, TheEnabledMessagesCarryTheDrivesPoint) {
     const auto payloads = Epochs(42);
     ASSERT_EQ(payloads.size(), 4u);
     std::vector<int> ids;
-    for (const Bytes& payload : payloads) {
+    for (const ByteVector& payload : payloads) {
         ids.push_back(payload[0]);
         EXPECT_TRUE(DecodeNavigation(payload.data(), payload.size()).has_value());
     }
     EXPECT_THAT(ids, ElementsAre(0xA8, 0xA9, 0xAA, 0xAC));
 
     const TrackPoint track = TrackAt(42.0);
-    const Bytes& geodetic = payloads[1];
+    const ByteVector& geodetic = payloads[1];
     EXPECT_EQ(Field(geodetic, 1), std::llround(track.latitudeDeg * 1e7));
     EXPECT_EQ(Field(geodetic, 5), std::llround(track.longitudeDeg * 1e7));
     // 0xA8 is the same point: its longitude and its distance from the axis agree.
-    const Bytes& ecef = payloads[0];
+    const ByteVector& ecef = payloads[0];
     const double x = Field(ecef, 1) / 100.0;
     const double y = Field(ecef, 5) / 100.0;
     const double z = Field(ecef, 9) / 100.0;
@@ -83,7 +83,7 @@ TEST(SimBinaryOutputTest, EveryFifthEpochHoldsCrLfInAPayload) {
     for (int64_t first = 0; first < 20; ++first) {
         bool seen = false;
         for (int64_t index = first; index < first + 5; ++index) {
-            for (const Bytes& payload : Epochs(index)) {
+            for (const ByteVector& payload : Epochs(index)) {
                 seen = seen || HasCrLf(payload);
             }
         }
@@ -92,22 +92,22 @@ TEST(SimBinaryOutputTest, EveryFifthEpochHoldsCrLfInAPayload) {
 }
 
 TEST(SimBinaryOutputTest, FaultsCostTheHostsFrameReaderNoGoodFrame) {
-    Bytes stream;
-    std::vector<Bytes> good;
+    ByteVector stream;
+    std::vector<ByteVector> good;
     for (int64_t index = 0; index < 200; ++index) {
         const auto payloads = Epochs(index);
-        for (const Bytes& payload : payloads) {
+        for (const ByteVector& payload : payloads) {
             good.push_back(BuildFrame(payload));
         }
-        const Bytes bytes = BinaryOutputBytes(payloads, index, true);
+        const ByteVector bytes = BinaryOutputBytes(payloads, index, true);
         stream.insert(stream.end(), bytes.begin(), bytes.end());
     }
-    const Bytes clean = BinaryOutputBytes(Epochs(7), 7, false);
+    const ByteVector clean = BinaryOutputBytes(Epochs(7), 7, false);
     EXPECT_GT(stream.size(), clean.size() * 200) << "faults add bytes";
     FrameAssembler reader(293);
     reader.Append(stream.data(), stream.size());
-    std::vector<Bytes> frames;
-    Bytes frame;
+    std::vector<ByteVector> frames;
+    ByteVector frame;
     while (reader.NextFrame(frame)) {
         frames.push_back(frame);
     }
@@ -123,10 +123,10 @@ TEST(SimBinaryOutputTest, TheReceiverSendsBinaryOutputAfterMessageTypeTwo) {
     HostEnd host;
     ASSERT_TRUE(host.Open(receiver.DevicePath(), options.lineRate));
     const auto ack = [](uint8_t id) {
-        const Bytes frame = BuildFrame({0x83, id});
+        const ByteVector frame = BuildFrame({0x83, id});
         return std::string(frame.begin(), frame.end());
     };
-    auto exchange = [&](const Bytes& request) {
+    auto exchange = [&](const ByteVector& request) {
         host.Purge();
         host.Write(BuildFrame(request));
         return host.ReadUntil(
@@ -142,7 +142,7 @@ TEST(SimBinaryOutputTest, TheReceiverSendsBinaryOutputAfterMessageTypeTwo) {
     FrameAssembler reader(293);
     reader.Append(reinterpret_cast<const uint8_t*>(received.data()), received.size());
     std::vector<int> ids;
-    Bytes frame;
+    ByteVector frame;
     while (reader.NextFrame(frame)) {
         ids.push_back(frame[4]);
     }

@@ -19,8 +19,8 @@ namespace {
 using testing::Bytes;
 using testing::HostEnd;
 
-constexpr int kRate = 115200;
-constexpr int kLimitMs = 3000;
+constexpr int kUploadRate = 115200;
+constexpr int kReplyLimitMs = 3000;
 
 std::string Ack(uint8_t id) {
     return Bytes(BuildFrame({kAckId, id}));
@@ -80,10 +80,10 @@ protected:
     void Start(const EphemerisFaults& faults = {}) {
         receiver.SetEphemerisFaults(faults);
         SimOptions options;
-        options.lineRate = kRate;
+        options.lineRate = kUploadRate;
         options.nmeaOutput = false;
         ASSERT_TRUE(receiver.Start(options));
-        ASSERT_TRUE(host.Open(receiver.DevicePath(), kRate));
+        ASSERT_TRUE(host.Open(receiver.DevicePath(), kUploadRate));
     }
 
     // The good data frames in `received`, in the order they came.
@@ -108,7 +108,7 @@ protected:
         host.Purge();
         EXPECT_TRUE(host.Write(GetEphemerisFrame(selector)));
         host.ReadUntil([&](const std::string& s) { return Records(s).size() >= expected; },
-                       kLimitMs);
+                       kReplyLimitMs);
         return Records(host.received);
     }
 
@@ -134,12 +134,12 @@ TEST_F(EphemerisSimTest, SetReplacesAndPredictedIsKept) {
     record.bytes[40] ^= 0x5A;
     host.Purge();
     ASSERT_TRUE(host.Write(SetEphemerisFrame(record)));
-    ASSERT_TRUE(host.ReadUntil([](const std::string& s) { return s == Ack(0x31); }, kLimitMs));
+    ASSERT_TRUE(host.ReadUntil([](const std::string& s) { return s == Ack(0x31); }, kReplyLimitMs));
     EXPECT_EQ(receiver.Ephemeris()[4], record);
 
     host.Purge();
     ASSERT_TRUE(host.Write(SetPredictedEphemerisFrame(record)));
-    ASSERT_TRUE(host.ReadUntil([](const std::string& s) { return s == Ack(0x32); }, kLimitMs));
+    ASSERT_TRUE(host.ReadUntil([](const std::string& s) { return s == Ack(0x32); }, kReplyLimitMs));
     ASSERT_EQ(receiver.PredictedEphemeris().size(), 1u);
     EXPECT_EQ(receiver.PredictedEphemeris()[0], record);
 
@@ -148,7 +148,8 @@ TEST_F(EphemerisSimTest, SetReplacesAndPredictedIsKept) {
     nobody.bytes[1] = 0;
     host.Purge();
     ASSERT_TRUE(host.Write(SetPredictedEphemerisFrame(nobody)));
-    EXPECT_TRUE(host.ReadUntil([](const std::string& s) { return s == Nack(0x32); }, kLimitMs));
+    EXPECT_TRUE(
+        host.ReadUntil([](const std::string& s) { return s == Nack(0x32); }, kReplyLimitMs));
     EXPECT_EQ(receiver.PredictedEphemeris().size(), 1u);
 }
 
@@ -172,13 +173,14 @@ TEST_F(EphemerisSimTest, FaultsSpoilTheTransfer) {
     const EphemerisStore store = receiver.Ephemeris();
     host.Purge();
     ASSERT_TRUE(host.Write(SetEphemerisFrame(store[1])));
-    EXPECT_TRUE(host.ReadUntil([](const std::string& s) { return s == Nack(0x31); }, kLimitMs));
+    EXPECT_TRUE(
+        host.ReadUntil([](const std::string& s) { return s == Nack(0x31); }, kReplyLimitMs));
     host.Purge();
     ASSERT_TRUE(host.Write(SetEphemerisFrame(store[4])));
     EXPECT_EQ(host.ReadFor(300), "");
     host.Purge();
     ASSERT_TRUE(host.Write(SetPredictedEphemerisFrame(store[5])));
-    EXPECT_TRUE(host.ReadUntil([](const std::string& s) { return s == Ack(0x32); }, kLimitMs));
+    EXPECT_TRUE(host.ReadUntil([](const std::string& s) { return s == Ack(0x32); }, kReplyLimitMs));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "sim/nmea_scenario.h"
 #include "sim/sim_command_line.h"
 #include "sim/sim_receiver.h"
+#include "sim_program.h"
 #include "support/file_text.h"
 
 namespace orbilux::sim {
@@ -26,7 +27,7 @@ namespace {
 using ::testing::HasSubstr;
 using testing::HostEnd;
 
-const std::string kSimulator = ORBILUX_BINARY_DIR "/sim/orbilux-sim";
+using testing::kSimulator;
 
 TEST(EpochPadding, FillsExactlyWithWholeSentences) {
     struct Case {

@@ -17,11 +17,12 @@
 #include <thread>
 
 #include "sim/sim_receiver.h"
+#include "sim_program.h"
 
 namespace orbilux::sim {
 namespace {
 
-const std::string kSimulator = ORBILUX_BINARY_DIR "/sim/orbilux-sim";
+using testing::kSimulator;
 
 class LinkLockTest : public ::testing::Test {
 protected:

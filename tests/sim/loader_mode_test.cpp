@@ -8,6 +8,7 @@
 
 #include "firmware/loader_images.h"
 #include "firmware/loader_upload.h"
+#include "host_end.h"
 #include "link/baud_rates.h"
 
 namespace orbilux::sim {
@@ -18,6 +19,7 @@ using ::testing::IsEmpty;
 using Kind = LoaderAction::Kind;
 using Clock = LoaderMode::Clock;
 using State = LoaderMode::State;
+using testing::Bytes;
 
 // What the receiver did, as "OK", "END", "rate 115200", "restart".
 std::vector<std::string> Describe(const std::vector<LoaderAction>& actions) {
@@ -43,10 +45,6 @@ std::vector<std::string> Feed(LoaderMode& mode, const std::string& bytes,
     std::vector<LoaderAction> actions;
     mode.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), now, actions);
     return Describe(actions);
-}
-
-std::string Bytes(const std::vector<uint8_t>& bytes) {
-    return {bytes.begin(), bytes.end()};
 }
 
 // An image as the host sends it: each line's characters, LF and NUL.

@@ -17,6 +17,7 @@
 #include "sim/nmea_scenario.h"
 #include "sim/sim_command_line.h"
 #include "sim/sim_receiver.h"
+#include "sim_program.h"
 
 namespace orbilux::sim {
 namespace {
@@ -25,7 +26,7 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 const std::filesystem::path kCaptures = ORBILUX_TEST_DATA "/nmea";
-const std::string kSimulator = ORBILUX_BINARY_DIR "/sim/orbilux-sim";
+using testing::kSimulator;
 
 // A sentence with its checksum and the given line end.
 std::string S(const std::string& body, const std::string& end = "\r\n") {

@@ -19,7 +19,7 @@ namespace {
 using testing::Bytes;
 using testing::HostEnd;
 
-constexpr int kLimitMs = 2000;
+constexpr int kLoaderLimitMs = 2000;
 const std::string kOk = std::string("OK") + '\0';
 
 // The built-in loader's first `lines` lines as the host sends them.
@@ -35,7 +35,7 @@ std::string LoaderLines(int lines) {
     return wire;
 }
 
-bool Eventually(const std::function<bool()>& condition, int limitMs = kLimitMs) {
+bool Eventually(const std::function<bool()>& condition, int limitMs = kLoaderLimitMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until) {
@@ -74,7 +74,8 @@ protected:
 
     bool AwaitText(const std::string& text) {
         return host.ReadUntil(
-            [&](const std::string& s) { return s.find(text) != std::string::npos; }, kLimitMs);
+            [&](const std::string& s) { return s.find(text) != std::string::npos; },
+            kLoaderLimitMs);
     }
 
     SimReceiver receiver;

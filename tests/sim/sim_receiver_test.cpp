@@ -23,7 +23,7 @@ using ::testing::ElementsAre;
 using testing::HostEnd;
 using Reply = SimReceiver::Reply;
 
-constexpr int kRate = 9600;
+constexpr int kStartRate = 9600;
 constexpr int kPeriodMs = 100;
 // Generous bounds: several epochs, far above any reply delay, still short in a passing run.
 constexpr int kAnswerLimitMs = 2000;
@@ -86,11 +86,11 @@ class SimReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SimOptions options;
-        options.lineRate = kRate;
+        options.lineRate = kStartRate;
         options.nmeaPeriodMs = kPeriodMs;
         options.noFixSeconds = 0;
         ASSERT_TRUE(receiver.Start(options));
-        ASSERT_TRUE(host.Open(receiver.DevicePath(), kRate));
+        ASSERT_TRUE(host.Open(receiver.DevicePath(), kStartRate));
     }
 
     // Purges, sends the request and reads until `expected` has arrived or the limit passed.
@@ -113,7 +113,7 @@ protected:
         receiver.Stop();
         options.nmeaPeriodMs = kPeriodMs;
         ASSERT_TRUE(receiver.Start(options));
-        ASSERT_TRUE(host.Open(receiver.DevicePath(), kRate));
+        ASSERT_TRUE(host.Open(receiver.DevicePath(), kStartRate));
     }
 
     // Sends the request and expects its ACK (and no NACK).
@@ -174,7 +174,7 @@ TEST_F(SimReceiverTest, NmeaReachesOnlyAHostAtTheSameRate) {
         host.Purge();
         const std::string heard = host.ReadFor(5 * kPeriodMs);
         ASSERT_FALSE(heard.empty()) << "the receiver talks at any rate";
-        if (hostRate == kRate) {
+        if (hostRate == kStartRate) {
             const std::vector<std::string> lines = SentenceLines(heard);
             EXPECT_GE(lines.size(), 20u);
             for (const std::string& line : lines) {
@@ -338,7 +338,7 @@ TEST_F(SimReceiverTest, RestartLosesTheFix) {
     options.nmeaPeriodMs = kPeriodMs;
     options.noFixSeconds = 1;
     ASSERT_TRUE(receiver.Start(options));
-    ASSERT_TRUE(host.Open(receiver.DevicePath(), kRate));
+    ASSERT_TRUE(host.Open(receiver.DevicePath(), kStartRate));
     auto hasFix = [](const std::string& s) { return s.find(",E,1,") != std::string::npos; };
     ASSERT_TRUE(host.ReadUntil(hasFix, 3000));
 
@@ -418,7 +418,7 @@ TEST(RestartSearch, EachModeTakesItsTimeAndTheJitterComesFromTheSeed) {
 TEST_F(SimReceiverTest, UnplugMakesTheDeviceVanishAndReplugBringsItBack) {
     const std::string link = ::testing::TempDir() + "orbilux_sim_link" + std::to_string(::getpid());
     ASSERT_TRUE(receiver.LinkTo(link));
-    ASSERT_TRUE(host.Open(link, kRate));
+    ASSERT_TRUE(host.Open(link, kStartRate));
 
     receiver.Unplug();
     EXPECT_TRUE(host.ReadUntil([&](const std::string&) { return host.gone; }, kAnswerLimitMs));
@@ -427,7 +427,7 @@ TEST_F(SimReceiverTest, UnplugMakesTheDeviceVanishAndReplugBringsItBack) {
 
     ASSERT_TRUE(receiver.Replug());
     HostEnd again;
-    ASSERT_TRUE(again.Open(link, kRate));
+    ASSERT_TRUE(again.Open(link, kStartRate));
     EXPECT_TRUE(
         again.ReadUntil([](const std::string& s) { return s.find("$GPGGA,") != std::string::npos; },
                         kAnswerLimitMs));
@@ -497,7 +497,7 @@ TEST_F(SimReceiverTest, RequestsOfAnotherLengthOrOutOfRangeGetANack) {
         EXPECT_TRUE(Exchange(request, FrameOf({kNackId, request[0]})));
         EXPECT_FALSE(Contains(FrameOf({kAckId, request[0]})));
     }
-    EXPECT_EQ(receiver.LineRate(), kRate);
+    EXPECT_EQ(receiver.LineRate(), kStartRate);
     EXPECT_TRUE(receiver.NmeaEnabled());
 }
 
@@ -682,8 +682,8 @@ TEST_F(SimReceiverTest, OnlySettingsKeptInFlashSurviveAPowerCycle) {
     receiver.Unplug();
     ASSERT_TRUE(receiver.Replug());
     HostEnd again;
-    ASSERT_TRUE(again.Open(receiver.DevicePath(), kRate));
-    EXPECT_EQ(receiver.LineRate(), kRate);
+    ASSERT_TRUE(again.Open(receiver.DevicePath(), kStartRate));
+    EXPECT_EQ(receiver.LineRate(), kStartRate);
     // NMEA is back, GGA and RMC only, with a fix: the mask went with the power.
     ASSERT_TRUE(again.ReadUntil([](const std::string& s) { return SentenceLines(s).size() >= 6; },
                                 kAnswerLimitMs));
