@@ -62,10 +62,12 @@ TEST_F(ReconnectTest, WithItOnTheLinkWaitsQuietlyAndComesBackWithoutSendingAByte
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         sim.Unplug();
-        ASSERT_TRUE(EventuallyWithTimer([&] { return link->WaitingForReceiver(); }));
+        // The reader raises the flag just before it shows the state: wait for both.
+        ASSERT_TRUE(EventuallyWithTimer([&] {
+            return link->WaitingForReceiver() && Ui().Field(ViewField::Status) == waiting;
+        }));
         // The port is let go at once, so the device can come back under its name.
         EXPECT_FALSE(link->Port() && link->Port()->IsOpen());
-        EXPECT_EQ(Ui().Field(ViewField::Status), waiting);
         EXPECT_TRUE(link->IsConnected());
         // Commands are refused meanwhile.
         EXPECT_FALSE(link->BeginCommand());
