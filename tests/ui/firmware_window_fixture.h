@@ -12,6 +12,7 @@
 
 #include "firmware/loader_images.h"
 #include "link/clock.h"
+#include "support/paced_clock.h"
 #include "ui/firmware_commands.h"
 #include "ui_fixture.h"
 
@@ -60,7 +61,8 @@ inline std::vector<QString> Rows(const QListWidget& list) {
 }
 
 // A window and a simulated receiver at 9600 bit/s, with the link clock running kSpeedUp times
-// faster so the update's pauses and 10 s limits take a fraction of a second.
+// faster while the receiver is idle, so the update's pauses and 10 s limits take a fraction of a
+// second and a receiver that has not had the processor yet is not timed out.
 class FirmwareWindowTest : public WindowTest {
 protected:
     static constexpr double kSpeedUp = 20.0;
@@ -111,7 +113,7 @@ protected:
         return ended.takeFirst().at(0).toBool();
     }
 
-    ScaledClock m_clock{kSpeedUp};
+    ::orbilux::test::PacedClock m_clock{kSpeedUp, [this] { return receiver.Settled(); }};
 };
 
 inline std::vector<uint8_t> FirmwareWindowTest::PutDownloadFiles(size_t imageSize) {
