@@ -1,7 +1,5 @@
 #include "sim/sim_receiver.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -250,7 +248,7 @@ bool SimReceiver::Settled() const {
         return true;
     }
     std::lock_guard lock(m_ptyMutex);
-    return !m_pty.IsOpen() || (m_awaitingInput && m_pty.Pending() == 0);
+    return m_inputWait.Settled(m_pty);
 }
 
 std::vector<std::vector<uint8_t>> SimReceiver::ReceivedFrames() const {
@@ -338,19 +336,7 @@ void SimReceiver::Run() {
         }
         int count = -1;
         bool heard = false;
-        // The wait for input holds no lock, so Settled answers at once; the read below checks
-        // again that the terminal it polled is still open.
-        int master = -1;
-        {
-            std::lock_guard lock(m_ptyMutex);
-            master = m_pty.MasterFd();
-        }
-        if (master >= 0) {
-            pollfd ready{master, POLLIN, 0};
-            m_awaitingInput = true;
-            ::poll(&ready, 1, waitMs);
-            m_awaitingInput = false;
-        }
+        m_inputWait.Wait(m_ptyMutex, m_pty, waitMs);
         {
             std::lock_guard lock(m_ptyMutex);
             if (m_pty.IsOpen()) {

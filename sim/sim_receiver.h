@@ -15,6 +15,7 @@
 #include "link/frame_assembler.h"
 #include "sim/data_logger.h"
 #include "sim/ephemeris_store.h"
+#include "sim/input_wait.h"
 #include "sim/line_noise.h"
 #include "sim/link_lock.h"
 #include "sim/loader_mode.h"
@@ -224,7 +225,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_bytesReceived{0};
     std::atomic<bool> m_running{false};
-    std::atomic<bool> m_awaitingInput{false};  // the thread waits for the host's bytes
+    InputWait m_inputWait;
     // Unplug counts power cuts; the receiver thread acts on each and counts it done.
     std::atomic<int> m_powerCuts{0};
     std::atomic<int> m_powerCutsDone{0};

@@ -1,7 +1,5 @@
 #include "support/scripted_receiver.h"
 
-#include <poll.h>
-
 namespace orbilux::test {
 
 ScriptedReceiver::ScriptedReceiver() {
@@ -21,7 +19,7 @@ void ScriptedReceiver::Unplug() {
 
 bool ScriptedReceiver::Settled() const {
     std::lock_guard lock(m_ptyMutex);
-    return !m_pty.IsOpen() || (m_awaitingInput && m_pty.Pending() == 0);
+    return m_inputWait.Settled(m_pty);
 }
 
 void ScriptedReceiver::Send(const std::string& bytes) {
@@ -42,18 +40,7 @@ std::vector<uint8_t> ScriptedReceiver::Received() const {
 void ScriptedReceiver::Run() {
     uint8_t buffer[4096];
     while (m_running) {
-        // The wait holds no lock, so Settled answers at once.
-        int master = -1;
-        {
-            std::lock_guard lock(m_ptyMutex);
-            master = m_pty.MasterFd();
-        }
-        if (master >= 0) {
-            pollfd ready{master, POLLIN, 0};
-            m_awaitingInput = true;
-            ::poll(&ready, 1, 10);
-            m_awaitingInput = false;
-        }
+        m_inputWait.Wait(m_ptyMutex, m_pty, 10);
         int count = 0;
         {
             std::lock_guard lock(m_ptyMutex);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/input_wait.h"
 #include "sim/pseudo_terminal.h"
 
 namespace orbilux::test {
@@ -45,7 +46,7 @@ private:
     sim::PseudoTerminal m_pty;
     std::thread m_thread;
     std::atomic<bool> m_running{true};
-    std::atomic<bool> m_awaitingInput{false};
+    sim::InputWait m_inputWait;
     std::atomic<int> m_requests{0};
     mutable std::mutex m_mutex;
     std::deque<std::string> m_answers;

@@ -194,8 +194,11 @@ protected:
                                   quality + ",07,1.1,119.6,M,15.0,M,,0000"));
     }
     void Gsa(char type) {
-        FeedSentence(watch, WithChecksum(std::string("$GPGSA,A,") + type +
-                                         ",05,12,14,18,22,25,31,,,,,,2.0,1.1,1.7"));
+        // Appended in place: gcc 12 takes `string + char + text` for an out-of-bounds copy.
+        std::string sentence = "$GPGSA,A,";
+        sentence += type;
+        sentence += ",05,12,14,18,22,25,31,,,,,,2.0,1.1,1.7";
+        FeedSentence(watch, WithChecksum(sentence));
     }
 
     SteppedClock clock;
