@@ -34,41 +34,28 @@ void BM_HookWithoutObserver(benchmark::State& state) {
 }
 BENCHMARK(BM_HookWithoutObserver);
 
-void BM_HookIntoFullStore(benchmark::State& state) {
+// One line or frame hooked into a full ring: every push also drops the oldest row, as in a long
+// session.
+void BM_HookIntoFullStore(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     NullUserInterface ui;
     MemorySettingsStore settings;
     LinkController link(ui, settings);
     ConsoleStore store;
     link.SetTrafficObserver(&store);
-    // A full ring: every push also drops the oldest row, as in a long session.
+    const int count = static_cast<int>(bytes.size());
     for (size_t i = 0; i < store.Capacity(); ++i) {
-        link.ReportTraffic(TrafficDirection::FromReceiver, LineBytes(),
-                           static_cast<int>(kLine.size()));
+        link.ReportTraffic(TrafficDirection::FromReceiver, bytes.data(), count);
     }
     for (auto _ : state) {
-        link.ReportTraffic(TrafficDirection::FromReceiver, LineBytes(),
-                           static_cast<int>(kLine.size()));
+        link.ReportTraffic(TrafficDirection::FromReceiver, bytes.data(), count);
     }
     link.SetTrafficObserver(nullptr);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HookIntoFullStore);
-
-void BM_HookFrameIntoFullStore(benchmark::State& state) {
-    NullUserInterface ui;
-    MemorySettingsStore settings;
-    LinkController link(ui, settings);
-    ConsoleStore store;
-    link.SetTrafficObserver(&store);
-    const auto frame = BuildFrame({0xA9, 0x02, 0x00, 0x07, 0xC4, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
-    for (auto _ : state) {
-        link.ReportTraffic(TrafficDirection::FromReceiver, frame.data(),
-                           static_cast<int>(frame.size()));
-    }
-    link.SetTrafficObserver(nullptr);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_HookFrameIntoFullStore);
+BENCHMARK_CAPTURE(BM_HookIntoFullStore, nmea_line,
+                  std::vector<uint8_t>(LineBytes(), LineBytes() + kLine.size()));
+BENCHMARK_CAPTURE(BM_HookIntoFullStore, frame,
+                  BuildFrame({0xA9, 0x02, 0x00, 0x07, 0xC4, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
 
 void BM_FormatRow(benchmark::State& state) {
     const ConsoleRow row = MakeConsoleRow(123456, TrafficDirection::FromReceiver, LineBytes(),
