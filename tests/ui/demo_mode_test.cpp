@@ -140,13 +140,9 @@ TEST(GpsApp, DemoSavesAScreenshotQuitsAndLeavesTheUsersSettingsAlone) {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("view.png"));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"),
-                  {QStringLiteral("--demo"), QStringLiteral("--screenshot"), png,
-                   QStringLiteral("--quit-after"), QStringLiteral("3")});
+    StartWindowProgram(program, dir.filePath(QStringLiteral("config")),
+                       {QStringLiteral("--demo"), QStringLiteral("--screenshot"), png,
+                        QStringLiteral("--quit-after"), QStringLiteral("3")});
     ASSERT_TRUE(program.waitForFinished(30000)) << "orbilux did not quit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
@@ -164,11 +160,7 @@ TEST(GpsApp, DemoSavesAScreenshotQuitsAndLeavesTheUsersSettingsAlone) {
 TEST(GpsApp, TerminationSignalClosesTheWindowTheOrdinaryWay) {
     QTemporaryDir dir;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"), {QStringLiteral("--demo")});
+    StartWindowProgram(program, dir.path(), {QStringLiteral("--demo")});
     ASSERT_TRUE(program.waitForStarted(10000));
     // Let it connect, then end it as a desktop session or Ctrl-C would.
     QTest::qWait(1500);

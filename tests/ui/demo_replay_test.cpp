@@ -1,7 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <fstream>
 
 #include "sim/nmea_replay.h"
@@ -76,13 +75,9 @@ TEST(GpsApp, ARecordingWithoutASentenceIsRefusedByName) {
     const QString file = dir.filePath(QStringLiteral("notes.txt"));
     std::ofstream(file.toStdString()) << "# nothing to play\n$GPGGA,123519,,*00\n";
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"),
-                  {QStringLiteral("--demo"), QStringLiteral("--replay"), file,
-                   QStringLiteral("--quit-after"), QStringLiteral("5")});
+    StartWindowProgram(program, dir.filePath(QStringLiteral("config")),
+                       {QStringLiteral("--demo"), QStringLiteral("--replay"), file,
+                        QStringLiteral("--quit-after"), QStringLiteral("5")});
     ASSERT_TRUE(program.waitForFinished(30000)) << "orbilux did not end";
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(program.readAllStandardError().contains(

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <filesystem>
 
@@ -41,6 +42,15 @@ void InstallModalWatchdog() {
         }
     });
     watchdog->start(100);
+}
+
+void StartWindowProgram(QProcess& program, const QString& configHome,
+                        const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ORBILUX_BINARY_DIR "/src/ui/orbilux"), arguments);
 }
 
 int DescriptorsOpenOn(const std::string& path) {

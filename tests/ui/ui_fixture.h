@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +52,10 @@ void WhenModalOpens(std::function<void(T&)> action, int timeoutMs = 5000) {
 
 // Open file descriptors of this process on `path` (after resolving links).
 int DescriptorsOpenOn(const std::string& path);
+
+// Starts the window program off-screen with `arguments`, its settings under `configHome` so a
+// user's own are not touched.
+void StartWindowProgram(QProcess& program, const QString& configHome, const QStringList& arguments);
 
 // A window on its own settings file, with message boxes recorded instead of shown, and a
 // simulated receiver on COM77.
