@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -165,17 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         // IN (integrated navigation) is no satellite talker.
         FixCapture{"gpsd__humminbird-M37.log", false, Talkers::All}),
     [](const auto& info) {
-        std::string name = info.param.name;
-        name = name.substr(6, name.find(".log") - 6);
-        if (info.param.talkers == Talkers::All) {
-            name += "_all";
-        }
-        for (char& c : name) {
-            if (!isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
-        }
-        return name;
+        return test::CaptureTestName(info.param.name) +
+               (info.param.talkers == Talkers::All ? "_all" : "");
     });
 
 }  // namespace

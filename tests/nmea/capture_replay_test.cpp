@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -59,14 +58,8 @@ TEST_P(CaptureReplay, GoesThroughTheLiveStatus) {
 INSTANTIATE_TEST_SUITE_P(Captures, CaptureReplay,
                          testing::Combine(testing::ValuesIn(CaptureNames()), testing::Bool()),
                          [](const auto& info) {
-                             std::string name = std::get<0>(info.param);
-                             name = name.substr(0, name.find(".log"));
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name + (std::get<1>(info.param) ? "_CrLf" : "_AsStored");
+                             return test::CaptureTestName(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_CrLf" : "_AsStored");
                          });
 
 // Every line of every capture that does not come from the GPS talker.

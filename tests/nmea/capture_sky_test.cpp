@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -186,16 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Captures, CaptureSkies,
                                          SkyCapture{"gpsd__ublox-zed-f9p-nmea.log", 0},
                                          // GPS alone through the every-talker path.
                                          SkyCapture{"gpsd__telit-he910.log", 36}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             name = name.substr(6, name.find(".log") - 6);
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+                         [](const auto& info) { return test::CaptureTestName(info.param.name); });
 
 }  // namespace
 }  // namespace orbilux

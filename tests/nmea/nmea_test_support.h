@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +55,21 @@ inline std::vector<std::string> CaptureNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A capture's file name as a test name: without the "gpsd__" prefix and ".log", other characters
+// than letters and digits as '_'.
+inline std::string CaptureTestName(std::string_view file) {
+    std::string name(file.substr(0, file.find(".log")));
+    if (name.rfind("gpsd__", 0) == 0) {
+        name.erase(0, 6);
+    }
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            c = '_';
+        }
+    }
+    return name;
 }
 
 // Keeps the latest text of every View field and how many times each was written.
