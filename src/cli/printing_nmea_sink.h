@@ -31,9 +31,10 @@ inline std::string PrintableLine(const uint8_t* line, int count) {
 
 // Prints every line as it arrives, then hands it to `inner` (the live status) when there is one.
 // Notes whether any line was a whole sentence, so the monitor can tell a wrong line rate.
-class PrintingNmeaSink : public INmeaSink {
+class PrintingNmeaSink : public ForwardingNmeaSink {
 public:
-    PrintingNmeaSink(ConsoleUserInterface& ui, INmeaSink* inner) : m_ui(ui), m_inner(inner) {}
+    PrintingNmeaSink(ConsoleUserInterface& ui, INmeaSink* inner)
+        : ForwardingNmeaSink(inner), m_ui(ui) {}
 
     bool Parse(const uint8_t* line, int count) override {
         if (!m_sentenceSeen && NmeaParser::IsSentence(line, count)) {
@@ -47,19 +48,8 @@ public:
         if (m_printLines) {
             m_ui.PrintLine(PrintableLine(line, count));
         }
-        return m_inner ? m_inner->Parse(line, count) : true;
+        return ForwardingNmeaSink::Parse(line, count);
     }
-    void CopyWorkingToSnapshot() override { Forward(&INmeaSink::CopyWorkingToSnapshot); }
-    void CopySnapshotToDisplay() override { Forward(&INmeaSink::CopySnapshotToDisplay); }
-    void UpdateTtff() override { Forward(&INmeaSink::UpdateTtff); }
-    void ShowStatusTexts(IUserInterface& ui) override {
-        if (m_inner) {
-            m_inner->ShowStatusTexts(ui);
-        }
-    }
-    void ClearStatus() override { Forward(&INmeaSink::ClearStatus); }
-    void ResetTtff() override { Forward(&INmeaSink::ResetTtff); }
-    void ClearHistory() override { Forward(&INmeaSink::ClearHistory); }
 
     void SetPrintLines(bool print) { m_printLines = print; }
     // A well-formed sentence with a right checksum arrived (read from the timer thread).
@@ -68,14 +58,7 @@ public:
     bool OtherTalkerSeen() const { return m_otherTalkerSeen; }
 
 private:
-    void Forward(void (INmeaSink::*call)()) {
-        if (m_inner) {
-            (m_inner->*call)();
-        }
-    }
-
     ConsoleUserInterface& m_ui;
-    INmeaSink* m_inner;
     bool m_printLines = true;
     std::atomic<bool> m_sentenceSeen{false};
     std::atomic<bool> m_otherTalkerSeen{false};

@@ -39,6 +39,37 @@ public:
     void ClearHistory() override {}
 };
 
+// A sink in front of another: every call goes on to `inner`, when there is one. A watcher
+// overrides what it looks at and calls this class's version to pass the call on.
+class ForwardingNmeaSink : public INmeaSink {
+public:
+    explicit ForwardingNmeaSink(INmeaSink* inner) : m_inner(inner) {}
+
+    bool Parse(const uint8_t* line, int count) override {
+        return m_inner ? m_inner->Parse(line, count) : true;
+    }
+    void CopyWorkingToSnapshot() override { Forward(&INmeaSink::CopyWorkingToSnapshot); }
+    void CopySnapshotToDisplay() override { Forward(&INmeaSink::CopySnapshotToDisplay); }
+    void UpdateTtff() override { Forward(&INmeaSink::UpdateTtff); }
+    void ShowStatusTexts(IUserInterface& ui) override {
+        if (m_inner) {
+            m_inner->ShowStatusTexts(ui);
+        }
+    }
+    void ClearStatus() override { Forward(&INmeaSink::ClearStatus); }
+    void ResetTtff() override { Forward(&INmeaSink::ResetTtff); }
+    void ClearHistory() override { Forward(&INmeaSink::ClearHistory); }
+
+private:
+    void Forward(void (INmeaSink::*call)()) {
+        if (m_inner) {
+            (m_inner->*call)();
+        }
+    }
+
+    INmeaSink* m_inner;
+};
+
 // Where the reader loop hands frames while the receiver sends binary output.
 class IBinarySink {
 public:

@@ -38,31 +38,7 @@ bool TtffFixWatch::Parse(const uint8_t* line, int count) {
             }
         }
     }
-    return m_inner ? m_inner->Parse(line, count) : true;
-}
-
-void TtffFixWatch::CopyWorkingToSnapshot() {
-    if (m_inner) {
-        m_inner->CopyWorkingToSnapshot();
-    }
-}
-
-void TtffFixWatch::CopySnapshotToDisplay() {
-    if (m_inner) {
-        m_inner->CopySnapshotToDisplay();
-    }
-}
-
-void TtffFixWatch::UpdateTtff() {
-    if (m_inner) {
-        m_inner->UpdateTtff();
-    }
-}
-
-void TtffFixWatch::ShowStatusTexts(IUserInterface& ui) {
-    if (m_inner) {
-        m_inner->ShowStatusTexts(ui);
-    }
+    return ForwardingNmeaSink::Parse(line, count);
 }
 
 void TtffFixWatch::ClearStatus() {
@@ -77,21 +53,7 @@ void TtffFixWatch::ClearStatus() {
             m_fixSinceMs.reset();
         }
     }
-    if (m_inner) {
-        m_inner->ClearStatus();
-    }
-}
-
-void TtffFixWatch::ResetTtff() {
-    if (m_inner) {
-        m_inner->ResetTtff();
-    }
-}
-
-void TtffFixWatch::ClearHistory() {
-    if (m_inner) {
-        m_inner->ClearHistory();
-    }
+    ForwardingNmeaSink::ClearStatus();
 }
 
 bool TtffFixWatch::FixHeldFor(uint32_t ms) const {

@@ -23,23 +23,17 @@ class LinkController;
 // the reader resumes) marks time zero; the first sentence after it that completes a fix (the
 // latest GGA of quality 1 or 2 and the latest GSA of type 2 or 3) ends the wait. Times are of
 // the link clock.
-class TtffFixWatch : public INmeaSink {
+class TtffFixWatch : public ForwardingNmeaSink {
 public:
     struct Fix {
         uint32_t afterMs = 0;  // from the mark
         GgaRecord gga;
     };
 
-    explicit TtffFixWatch(INmeaSink* inner = nullptr) : m_inner(inner) {}
+    explicit TtffFixWatch(INmeaSink* inner = nullptr) : ForwardingNmeaSink(inner) {}
 
     bool Parse(const uint8_t* line, int count) override;
-    void CopyWorkingToSnapshot() override;
-    void CopySnapshotToDisplay() override;
-    void UpdateTtff() override;
-    void ShowStatusTexts(IUserInterface& ui) override;
     void ClearStatus() override;
-    void ResetTtff() override;
-    void ClearHistory() override;
 
     // Whether the receiver has reported a fix without a break for at least `ms`.
     bool FixHeldFor(uint32_t ms) const;
@@ -56,7 +50,6 @@ public:
 private:
     enum class Phase { Idle, Armed, Marked };
 
-    INmeaSink* m_inner;
     mutable std::mutex m_mutex;
     NmeaParser m_parser;  // reader thread, under m_mutex
     bool m_ggaFixed = false;
