@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "cli/cli_context.h"
 #include "nmea/live_status.h"
+#include "nmea/talkers.h"
 #include "tools/ttff_runs.h"
 #include "tools/ttff_session.h"
 
@@ -80,6 +81,9 @@ int RunTtff(CliContext& context) {
 
     LiveStatus live(&context.ui);
     TtffFixWatch watch(&live);
+    const Talkers talkers = ReadTalkersSetting(context.settings);
+    live.SetTalkers(talkers);
+    watch.SetTalkers(talkers);
     context.link.SetNmeaSink(&watch);
     if (!context.link.Connect(context.portNumber, context.baudIndex)) {
         context.link.SetNmeaSink(nullptr);

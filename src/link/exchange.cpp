@@ -40,7 +40,7 @@ int LinkController::WriteBytes(const uint8_t* data, int length) {
     std::lock_guard lock(m_writeLock);
     int written = 0;
     for (int offset = 0; offset < length; offset += kWriteStopPiece) {
-        if (m_stopRequested || !m_pPort) {
+        if (m_stopRequested || m_commandCancelled || !m_pPort) {
             break;
         }
         written += m_pPort->Write(data + offset, std::min(kWriteStopPiece, length - offset));
@@ -54,7 +54,7 @@ int LinkController::WriteBytes(const uint8_t* data, int length) {
 bool LinkController::Pause(uint32_t ms) {
     const uint32_t start = GetClock().NowMs();
     for (;;) {
-        if (Halted()) {
+        if (CommandHalted()) {
             return false;
         }
         const uint32_t elapsed = ElapsedMs(start);
@@ -106,7 +106,7 @@ int LinkController::ReadPortFrame(uint8_t* buffer, int maximum) {
 WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
     const uint32_t start = GetClock().NowMs();
     for (;;) {
-        if (Halted()) {
+        if (CommandHalted()) {
             return WaitEnd::Halted;
         }
         std::fill(wait.buffer, wait.buffer + wait.size, 0);
@@ -122,7 +122,7 @@ WaitEnd LinkController::AwaitReply(const ReplyWait& wait) {
             GetClock().SleepMs(1);
         }
         // An answer that comes after the stop is not taken.
-        if (Halted()) {
+        if (CommandHalted()) {
             return WaitEnd::Halted;
         }
         if (count > 0) {

@@ -60,6 +60,7 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     }
     m_frameReader.Clear();
     m_stopRequested = false;
+    m_commandCancelled = false;
     m_receiverGone = false;
     m_connectRow = m_binaryRow = m_thirdRow = 0;
     m_dataReceived = false;
@@ -100,6 +101,7 @@ bool LinkController::OpenCandidate(int portNumber, int baudIndex) {
     m_pPort = NewPort();
     m_frameReader.Clear();
     m_stopRequested = false;
+    m_commandCancelled = false;
     m_receiverGone = false;
     m_connectedAtMs = GetClock().NowMs();
     return m_pPort->Open(portNumber, baudIndex) == 1;
@@ -284,6 +286,8 @@ void LinkController::PurgeInput() {
 }
 
 bool LinkController::BeginCommand() {
+    std::lock_guard lock(m_beginLock);
+    m_commandCancelled = false;
     if (!m_readerRunning || m_stopRequested) {
         m_ui.ShowMessage(kNoLinkMessage);
         return false;
@@ -308,6 +312,7 @@ void LinkController::RestoreReaderMode() {
 }
 
 void LinkController::EndCommand() {
+    m_commandCancelled = false;
     if (m_stopRequested || m_linkClosed) {
         return;
     }

@@ -94,6 +94,9 @@ public:
     bool ReceiverGone() const;
     // A running command unwinds: the user stopped the link or the receiver went away.
     bool Halted() const { return StopRequested() || ReceiverGone(); }
+    // From any thread: the running command's waits and writes end at once, the link stays up
+    // (the command ends as unanswered and the reader comes back). The next command clears it.
+    void CancelCommand() { m_commandCancelled = true; }
     bool IsConnected() const { return !m_linkClosed; }
     // The receiver was unplugged and the link tries its port once a second (reconnect on); the
     // port is closed meanwhile and commands are refused.
@@ -214,6 +217,8 @@ private:
     // second until the receiver is back (the link then runs as after Connect, nothing sent) or
     // the reader is stopped.
     void AwaitReceiver();
+    // The running command unwinds: Halted, or cancelled by CancelCommand.
+    bool CommandHalted() const { return Halted() || m_commandCancelled; }
     // BeginCommand's refusal while the receiver is awaited; true when it refused.
     bool RefuseWhileWaiting();
     void AddLogRow(LogList list, std::atomic<int>& counter, const std::string& text);
@@ -248,6 +253,7 @@ private:
     std::atomic<bool> m_linkClosed{true};
     std::atomic<bool> m_timerRunning{false};
     std::atomic<bool> m_commandRunning{false};
+    std::atomic<bool> m_commandCancelled{false};
     // Set by RequestStop: waits end, writes and reopening stop, until the next Connect.
     std::atomic<bool> m_stopRequested{false};
     // Set when reopening found the device gone; the port object itself says so otherwise.
@@ -270,6 +276,9 @@ private:
     std::atomic<int> m_thirdRow{0};
 
     std::mutex m_statusLock;
+    // BeginCommand's check and claim in one step: a TTFF series starts its restarts from its own
+    // thread while the front end may start a command.
+    std::mutex m_beginLock;
     // Guards starting and joining the reader and worker threads (not one of the data locks).
     std::mutex m_threadLock;
     // Held while m_pPort is replaced, so CancelRead from another thread never sees a dead port.

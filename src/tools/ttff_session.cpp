@@ -10,11 +10,17 @@
 #include "tools/nmea_fixes.h"
 
 namespace orbilux {
+namespace {
+
+// A cancelled command ends within one read of the port; this only bounds the wait for it.
+constexpr uint32_t kCommandEndLimitMs = 3000;
+
+}  // namespace
 
 bool TtffFixWatch::Parse(const uint8_t* line, int count) {
     {
         std::lock_guard lock(m_mutex);
-        const SentenceType type = NmeaParser::Identify(line, count);
+        const SentenceType type = NmeaParser::Identify(line, count, m_talkers);
         if (type == SentenceType::Gga || type == SentenceType::Gsa) {
             m_parser.Parse(line, count);
             const StatusRecords& records = m_parser.Records();
@@ -200,6 +206,13 @@ std::optional<TtffRun> TtffSession::RunOne(const TtffOptions& options, int numbe
     while (*answer < 0) {
         if (!Step()) {
             m_watch.Disarm();
+            // The restart's retries end now, and the series ends only once its command has:
+            // nothing more goes to the receiver after a Stop, and a new series finds the link free.
+            m_link.CancelCommand();
+            for (uint32_t waited = 0; *answer < 0 && waited < kCommandEndLimitMs;
+                 waited += kPauseStepMs) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPauseStepMs));
+            }
             return stopped();
         }
     }

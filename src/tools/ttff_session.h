@@ -35,6 +35,12 @@ public:
     bool Parse(const uint8_t* line, int count) override;
     void ClearStatus() override;
 
+    // GP (the default) or every talker, as the live status takes them; set before the reader runs.
+    void SetTalkers(Talkers talkers) {
+        m_talkers = talkers;
+        m_parser.SetTalkers(talkers);
+    }
+
     // Whether the receiver has reported a fix without a break for at least `ms`.
     bool FixHeldFor(uint32_t ms) const;
     // The GGA of the latest fix seen, if any.
@@ -52,6 +58,7 @@ private:
 
     mutable std::mutex m_mutex;
     NmeaParser m_parser;  // reader thread, under m_mutex
+    Talkers m_talkers = Talkers::Gp;
     bool m_ggaFixed = false;
     bool m_gsaFixed = false;
     std::optional<uint32_t> m_fixSinceMs;

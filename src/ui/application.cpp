@@ -162,7 +162,7 @@ int CGPSApp::Run(const AppOptions& options) {
     }
     CGPSDlg window(settings);
     if (options.talkers) {
-        window.Status().SetTalkers(*options.talkers);
+        window.SetTalkers(*options.talkers);
     }
     CloseOnTerminationSignals(window);
     if (!options.page.isEmpty() && !ShowPage(window.Sheet(), options.page)) {

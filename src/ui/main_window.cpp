@@ -10,6 +10,7 @@
 
 #include "link/timing.h"
 #include "nmea/talkers.h"
+#include "tools/ttff_session.h"
 #include "ui/about_dialog.h"
 #include "ui/binary_output_page.h"
 #include "ui/binary_page.h"
@@ -61,7 +62,6 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
     QFont dialogFont = font();
     dialogFont.setPixelSize(kDialogFontPixels);
     setFont(dialogFont);
-    m_link.SetNmeaSink(&m_scatterFeed);
     m_link.SetTrafficObserver(&m_console);
     // A new connection starts a new scatter.
     m_link.SetOnConnect([this] { m_scatterPoints.Reset(); });
@@ -129,7 +129,8 @@ CGPSDlg::CGPSDlg(IniSettingsStore& settings, QWidget* parent)
         m_sheet);
     m_pages->Add(PageId::Tool, m_toolPage, QStringLiteral("Tool"));
     // The TTFF runs watch every line on its way to the scatter and the live status.
-    m_link.SetNmeaSink(&m_toolPage->AddTtffGroup(m_link, &m_scatterFeed, m_ui).Watch());
+    m_ttffWatch = &m_toolPage->AddTtffGroup(m_link, &m_scatterFeed, m_ui).Watch();
+    m_link.SetNmeaSink(m_ttffWatch);
     m_convertKmlPage = new CNMEATOKML(m_ui, m_settings, m_sheet);
     m_pages->Add(PageId::ConvertToKml, m_convertKmlPage, QStringLiteral("Convert to KML"));
     m_scatterPage = new CScatter(m_scatterPoints, m_ui, m_sheet);
@@ -166,7 +167,12 @@ void CGPSDlg::LoadSettings() {
         m_settings.Sync();
     }
     m_link.LoadLinkSettings();
-    m_status.SetTalkers(ReadTalkersSetting(m_settings));
+    SetTalkers(ReadTalkersSetting(m_settings));
+}
+
+void CGPSDlg::SetTalkers(Talkers talkers) {
+    m_status.SetTalkers(talkers);
+    m_ttffWatch->SetTalkers(talkers);
 }
 
 void CGPSDlg::CloseLink() {

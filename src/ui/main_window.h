@@ -16,6 +16,10 @@
 class QAction;
 class QTabWidget;
 
+namespace orbilux {
+class TtffFixWatch;
+}
+
 namespace orbilux::ui {
 
 class CBinary;
@@ -51,6 +55,8 @@ public:
 
     LinkController& Link() { return m_link; }
     LiveStatus& Status() { return m_status; }
+    // GP or every talker, for the live status and the TTFF runs alike; before the link runs.
+    void SetTalkers(Talkers talkers);
     QtUserInterface& Ui() { return m_ui; }
     CGPSView& View() { return *m_view; }
     CConnect& ConnectPage() { return *m_connectPage; }
@@ -96,6 +102,8 @@ private:
     // The scatter's fixes, fed by every line the reader hands the live status.
     ScatterPoints m_scatterPoints;
     ScatterFeed m_scatterFeed{m_status, m_scatterPoints};
+    // The link's NMEA sink: the Tool page's TTFF watch, in front of the scatter feed.
+    TtffFixWatch* m_ttffWatch = nullptr;
     // Every line and frame of the link, for the Console page; it outlives the link's threads.
     ConsoleStore m_console;
     LinkController m_link;

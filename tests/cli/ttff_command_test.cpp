@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <regex>
 #include <sstream>
@@ -12,6 +14,7 @@
 namespace orbilux::cli {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Reply = sim::SimReceiver::Reply;
@@ -128,6 +131,25 @@ TEST_F(TtffCommandTest, WarmStartSendsTheLastFixAsTheRestartDialogWould) {
     EXPECT_EQ(Signed16(frames[0], 9), 2500);
     EXPECT_EQ(Signed16(frames[0], 11), 12100);
     EXPECT_NEAR(Signed16(frames[0], 13), 100, 5);
+}
+
+// A receiver that reports its position only as GN (GPS and GLONASS): its fixes are seen when the
+// "talkers" setting takes every talker, as the live status takes them.
+TEST_F(TtffCommandTest, FixesOfEveryTalkerCountWhenTheSettingTakesThem) {
+    sim.Stop();
+    sim::SimOptions options;
+    options.nmeaPeriodMs = 200;
+    options.noFixSeconds = 0;
+    options.ttffColdSeconds = 0.6;
+    options.gpsAndGlonass = true;
+    ASSERT_TRUE(sim.Start(options));
+    std::filesystem::create_directories(m_config / "Norvane");
+    std::ofstream(m_config / "Norvane" / "GPS.conf") << "[General]\ntalkers=all\n";
+    const CliRun run = Cli(At("9600", {"ttff", "cold", "--runs", "2", "--settle", "1"}));
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> times = RowTimes(run.out, "cold");
+    ASSERT_EQ(times.size(), 2u) << run.out;
+    EXPECT_THAT(times, Not(Contains("no fix"))) << run.out;
 }
 
 TEST_F(TtffCommandTest, RunsWithoutAFixWithinTheTimeoutExitThree) {

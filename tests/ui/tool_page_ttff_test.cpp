@@ -92,6 +92,26 @@ TEST_F(ToolPageTtffTest, StopEndsTheSeriesAndSendsNoFurtherRestart) {
     EXPECT_EQ(Find<QTableWidget>("ttffTable")->rowCount(), 1);
 }
 
+TEST_F(ToolPageTtffTest, StopWhileTheRestartIsUnansweredEndsItsRetries) {
+    ConnectToColdStarter();
+    Choose(3, 0);
+    auto& watch = Tool()->findChild<CTtffGroup*>()->Watch();
+    ASSERT_TRUE(TickUntil([&] { return watch.LastFix().has_value(); }));
+    receiver.SetSilent(true);
+    Find<QPushButton>("ttffStart")->click();
+    ASSERT_TRUE(TickUntil([&] { return RestartsHeard() == 1; }));
+    Find<QPushButton>("ttffStop")->click();
+    ASSERT_TRUE(TickUntil([&] { return Idle(); }));
+    EXPECT_TRUE(Summary().endsWith(QStringLiteral(" - stopped"))) << qPrintable(Summary());
+    // Unstopped, the restart would go out again after each 2 s round without an answer.
+    QTest::qWait(2500);
+    EXPECT_EQ(RestartsHeard(), 1);
+    // The link stays up and free for the next command.
+    EXPECT_TRUE(window->Link().IsConnected());
+    EXPECT_FALSE(window->Link().CommandRunning());
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ToolPageTtffTest, StartWithoutALinkAsksForOne) {
     OpenWindow();
     Find<QPushButton>("ttffStart")->click();
