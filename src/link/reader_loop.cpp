@@ -88,7 +88,10 @@ void LinkController::ReaderLoop() {
                 break;  // a line cut short by the stop is not parsed
             }
             if (count == 0) {
-                ReaderPause(kTiming.emptyReadPause, true);
+                // A change of mode woke the read: take it up at once, not after a pause.
+                if (m_readerMode == mode) {
+                    ReaderPause(kTiming.emptyReadPause, true);
+                }
                 continue;
             }
             m_dataReceived = true;
