@@ -63,9 +63,14 @@ bool NmeaRecorder::Start(const std::string& path, const std::string& gpxPath) {
         m_bytes = 0;
         m_gpxPoints = 0;
         m_gpxPath.clear();
-        // Not truncated yet: a file another writer holds stays as it is.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        // Not truncated yet: a file another writer holds stays as it is. A GPX track into the
+        // recording itself is refused before the file is made.
+        const bool sameFile = !gpxPath.empty() && gpxPath == path;
+        const int fd = sameFile ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (sameFile) {
+            failure = "Cannot write the GPX track into " + path +
+                      ", the recording itself. Choose another file.";
+        } else if (fd < 0) {
             failure = "Cannot create " + path + ": " + std::strerror(errno) +
                       ". Choose another file or folder.";
         } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -74,10 +79,6 @@ bool NmeaRecorder::Start(const std::string& path, const std::string& gpxPath) {
                                                  "another file, or end the other recording first."
                                            : "Cannot lock " + path + ": " + std::strerror(errno) +
                                                  ". Choose another file.";
-            ::close(fd);
-        } else if (!gpxPath.empty() && gpxPath == path) {
-            failure = "Cannot write the GPX track into " + path +
-                      ", the recording itself. Choose another file.";
             ::close(fd);
         } else if (!gpxPath.empty() && !m_gpx.Open(gpxPath, failure)) {
             failure += ". Choose another file or folder.";

@@ -196,6 +196,10 @@ TEST_F(NmeaRecorderTest, LinesLeftOutByStopPartTheGpxTrack) {
     EXPECT_FALSE(recorder.Start(path.string(), path.string()));
     EXPECT_EQ(FileText(path), "kept");
     EXPECT_THAT(ui.Messages(), Contains(HasSubstr("the recording itself")));
+    // Nor is a new file made for it.
+    const auto fresh = folder / "fresh.txt";
+    EXPECT_FALSE(recorder.Start(fresh.string(), fresh.string()));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 TEST_F(NmeaRecorderTest, ASecondWriterIsRefusedAndTheFirstFileKept) {
