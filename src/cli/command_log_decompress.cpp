@@ -18,6 +18,13 @@ int RunLogDecompress(CliContext& context) {
     if (format != "kml" && format != "gpx" && format != "both") {
         return RefuseValue(context, "--format " + format, "give kml, gpx or both");
     }
+    // A track file named for a format not asked for would be left unwritten without a word.
+    if (format == "kml" && context.args.Has("--gpx")) {
+        return RefuseValue(context, "--gpx", "add --format gpx or --format both for a GPX track");
+    }
+    if (format == "gpx" && context.args.Has("--kml")) {
+        return RefuseValue(context, "--kml", "add --format kml or --format both for a KML track");
+    }
     const std::string text = context.args.Value("--text").value_or(DefaultLogTextPath(log));
     const std::string kml = context.args.Value("--kml").value_or(DefaultLogKmlPath(log));
     const std::string gpx = context.args.Value("--gpx").value_or(DefaultLogGpxPath(log));

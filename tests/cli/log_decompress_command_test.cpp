@@ -94,6 +94,7 @@ TEST_F(LogDecompressCommandTest, RefusalsAndFailuresExitOneAndKeepTheLog) {
     const std::string log = m_log.string();
     const std::string missing = (m_folder / "missing.log").string();
     const std::string nowhere = (m_folder / "none" / "t.txt").string();
+    const std::string track = (m_folder / "track").string();
     const Case cases[] = {
         {{"log", "decompress"}, "log decompress needs the log file"},
         {{"log", "decompress", log, "--colour", "red"}, "does not take '--colour'"},
@@ -103,6 +104,10 @@ TEST_F(LogDecompressCommandTest, RefusalsAndFailuresExitOneAndKeepTheLog) {
         {{"log", "decompress", log, "--kml", log}, "it is the log being read"},
         {{"log", "decompress", log, "--format", "gpx", "--gpx", log}, "it is the log being read"},
         {{"log", "decompress", log, "--format", "kmz"}, "refuses '--format kmz'"},
+        // A track file for a format not asked for.
+        {{"log", "decompress", log, "--gpx", track + ".gpx"}, "add --format gpx or --format both"},
+        {{"log", "decompress", log, "--format", "gpx", "--kml", track + ".kml"},
+         "add --format kml or --format both"},
         {{"log", "decompress", log, "--text", nowhere}, "Cannot create " + nowhere},
     };
     for (const Case& c : cases) {
@@ -116,6 +121,8 @@ TEST_F(LogDecompressCommandTest, RefusalsAndFailuresExitOneAndKeepTheLog) {
     // Nothing was written where a refusal came before the files.
     EXPECT_FALSE(fs::exists(missing + "g"));
     EXPECT_FALSE(fs::exists(m_log.string() + "g"));
+    EXPECT_FALSE(fs::exists(track + ".gpx"));
+    EXPECT_FALSE(fs::exists(track + ".kml"));
     EXPECT_EQ(sim.BytesReceived(), 0);
 }
 
