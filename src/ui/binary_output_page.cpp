@@ -16,8 +16,6 @@ namespace orbilux::ui {
 
 namespace {
 
-// The same size as the View page, so the sheet keeps its size whichever page shows.
-
 constexpr FrameCode kCodes[] = {FrameUserEcefPvt, FrameUserGeodeticPvt,
                                 FrameUserSatelliteInformation, FrameUserMeasurementInformation};
 constexpr uint8_t kIds[] = {0xA8, 0xA9, 0xAA, 0xAC};

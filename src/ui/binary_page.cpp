@@ -30,7 +30,6 @@ namespace orbilux::ui {
 
 namespace {
 
-// The same size as the View page, so the sheet keeps its size whichever page shows.
 constexpr int kBinaryMessageColumnPixels = 250;
 constexpr const char* kNotAvailable = "Not available yet";
 

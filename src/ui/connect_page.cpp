@@ -16,7 +16,6 @@ namespace orbilux::ui {
 
 namespace {
 
-// The same size as the View page, so the sheet keeps its size whichever page shows.
 // The list's one column, in pixels as the list control measures it.
 constexpr int kConnectMessageColumnPixels = 450;
 

@@ -25,12 +25,6 @@
 
 namespace orbilux::ui {
 
-namespace {
-
-// At least the Binary Output page's size; it fills whatever room the sheet gives it.
-
-}  // namespace
-
 int ConsoleModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
@@ -102,6 +96,7 @@ void ConsoleModel::Clear() {
 CConsole::CConsole(ConsoleStore& store, IUserInterface& ui, QWidget* parent)
     : QWidget(parent), m_store(store), m_ui(ui) {
     setObjectName(QStringLiteral("consolePage"));
+    // At least a page's size; it fills whatever room the sheet gives it.
     setMinimumSize(DluSize(kPageDlu.width(), kPageDlu.height()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(DluX(4), DluY(4), DluX(4), DluY(4));

@@ -13,8 +13,6 @@
 
 namespace orbilux::ui {
 
-namespace {}  // namespace
-
 CNMEATOKML::CNMEATOKML(IUserInterface& ui, const ISettingsStore& settings, QWidget* parent)
     : QWidget(parent), m_ui(ui), m_settings(settings) {
     setObjectName(QStringLiteral("convertKmlPage"));

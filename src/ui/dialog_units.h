@@ -12,7 +12,8 @@ namespace orbilux::ui {
 inline constexpr int kDialogBaseX = 6;
 inline constexpr int kDialogBaseY = 13;
 
-// Every page of the main window has the same size.
+// Every page of the main window has the same size, so the sheet keeps its size whichever page
+// shows.
 inline constexpr QSize kPageDlu{297, 276};
 
 int DluX(int units);

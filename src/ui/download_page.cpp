@@ -14,7 +14,6 @@ namespace orbilux::ui {
 
 namespace {
 
-// The same size as the View page, so the sheet keeps its size whichever page shows.
 constexpr int kMessageColumnDlu = 200;
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace orbilux::ui {
 
 namespace {
 
-// The same size as the View page, so the sheet keeps its size whichever page shows.
 // The column of fields and controls at the left, in pixels; the plot fills the rest.
 constexpr int kColumnLeft = 8;
 constexpr int kColumnWidth = 84;
