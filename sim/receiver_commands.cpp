@@ -264,6 +264,7 @@ ReceiverSettings FactorySettings(int lineRate) {
 
 void RestartSearch(ReceiverState& state) {
     state.searchFromEpoch = state.lastEpoch + 1;
+    ++state.searches;
 }
 
 void PowerUp(ReceiverState& state) {

@@ -62,6 +62,8 @@ struct ReceiverState {
     // The last epoch sent, and the first epoch of the current search for a fix.
     int64_t lastEpoch = -1;
     int64_t searchFromEpoch = 0;
+    // Searches begun, so a new one is told from the last even within one epoch.
+    uint32_t searches = 0;
     // The start mode of the restart that began this search (message 0x01's second byte); 0 when
     // power coming on began it.
     uint8_t searchStartMode = 0;

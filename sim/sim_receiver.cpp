@@ -400,8 +400,8 @@ void SimReceiver::SendEpoch(int64_t index, int64_t utcMs) {
     scenario.elevationMaskDeg = m_state.settings.elevationMaskDeg;
     scenario.track = m_options.track;
     scenario.fixQuality = m_options.fixQuality;
-    if (m_state.searchFromEpoch != m_noFixSearch) {
-        m_noFixSearch = m_state.searchFromEpoch;
+    if (m_state.searches != m_noFixSearch) {
+        m_noFixSearch = m_state.searches;
         m_noFixEpochs = NoFixEpochs(m_state.searchStartMode);
     }
     scenario.gpsAndGlonass = m_options.gpsAndGlonass;

@@ -254,7 +254,7 @@ private:
     std::minstd_rand m_ttffRandom{1};
     int64_t m_noFixEpochs = 0;
     // The search m_noFixEpochs was drawn for.
-    int64_t m_noFixSearch = 0;
+    uint32_t m_noFixSearch = 0;
     int m_powerCutsSeen = 0;
     // When a reboot ends.
     std::chrono::steady_clock::time_point m_bootUntil{};

@@ -201,9 +201,10 @@ TEST(ReceiverCommands, EachRequestChangesOnlyItsOwnStateAndSaysWhatFollowsTheAck
     const Case cases[] = {
         {{0x01, 0x01, 0x07, 0xEA, 0x01, 0x01, 0x00, 0x00, 0x00, 0x09, 0x60, 0x2F, 0x44, 0x00, 0x64},
          AfterAck::Nothing,
-         // A hot start: the search starts over and remembers its kind.
+         // A hot start: a new search starts over and remembers its kind.
          [](ReceiverState& s) {
              s.searchFromEpoch = 42;
+             ++s.searches;
              s.searchStartMode = 1;
          }},
         // Factory defaults reach flash too; the line rates stay.
