@@ -199,6 +199,7 @@ int RunMonitor(CliContext& context) {
     live.SetTalkers(talkers);
     PrintingNmeaSink sink(context.ui, &live);
     sink.SetPrintLines(!status && !frames.On());
+    sink.SetWatchOtherTalkers(status && talkers == Talkers::Gp);
     context.link.SetNmeaSink(&sink);
     if (!context.link.Connect(context.portNumber, context.baudIndex)) {
         context.link.SetNmeaSink(nullptr);
@@ -206,7 +207,7 @@ int RunMonitor(CliContext& context) {
     }
     const auto linkStart = std::chrono::steady_clock::now();
     bool hinted = false;
-    bool talkersHinted = talkers == Talkers::All || !status;
+    bool talkersHinted = false;
     int printed = context.ui.Refreshes();
     const bool stayed = RunTimerLoop(
         context, seconds,

@@ -40,7 +40,7 @@ public:
         if (!m_sentenceSeen && NmeaParser::IsSentence(line, count)) {
             m_sentenceSeen = true;
         }
-        if (!m_otherTalkerSeen &&
+        if (m_watchOtherTalkers && !m_otherTalkerSeen &&
             NmeaParser::Identify(line, count, Talkers::Gp) == SentenceType::Unknown &&
             NmeaParser::Identify(line, count, Talkers::All) != SentenceType::Unknown) {
             m_otherTalkerSeen = true;
@@ -52,6 +52,9 @@ public:
     }
 
     void SetPrintLines(bool print) { m_printLines = print; }
+    // Looks for sentences of other talkers (two identifications a line until one comes); only
+    // where their hint can show. Before the reader runs.
+    void SetWatchOtherTalkers(bool watch) { m_watchOtherTalkers = watch; }
     // A well-formed sentence with a right checksum arrived (read from the timer thread).
     bool SentenceSeen() const { return m_sentenceSeen; }
     // A sentence the parser reads only with every talker taken (GNGGA, GLGSV, ...) arrived.
@@ -60,6 +63,7 @@ public:
 private:
     ConsoleUserInterface& m_ui;
     bool m_printLines = true;
+    bool m_watchOtherTalkers = false;
     std::atomic<bool> m_sentenceSeen{false};
     std::atomic<bool> m_otherTalkerSeen{false};
 };
