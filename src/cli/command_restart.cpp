@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <map>
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
 #include "link/link_controller.h"
 #include "protocol/restart_command.h"
+#include "tools/ttff_runs.h"
 
 namespace orbilux::cli {
 
@@ -49,10 +49,7 @@ int ExitFor(int retryResult) {
 
 int RunRestart(CliContext& context) {
     // The command line parser let only these forms and options through.
-    const std::string& name = context.args.Words().at(0);
-    const std::map<std::string, StartMode> modes = {
-        {"hot", StartHot}, {"warm", StartWarm}, {"cold", StartCold}};
-    const StartMode mode = modes.at(name);
+    const StartMode mode = TtffModeOf(context.args.Words().at(0)).value_or(StartCold);
     std::time_t now = std::time(nullptr);
     RestartForm form = DefaultRestartForm(mode, now);
     const auto utc = context.args.Value("--utc");
@@ -103,7 +100,7 @@ int RunRestart(CliContext& context) {
     const char* outcome = code == kRetryAck    ? "acknowledged"
                           : code == kRetryNack ? "refused (NACK)"
                                                : "not answered";
-    context.ui.PrintLine("Restart " + name + " " + outcome + " on " +
+    context.ui.PrintLine(std::string("Restart ") + TtffModeName(mode) + " " + outcome + " on " +
                          DescribeLink(context.portNumber, context.baudIndex) + ".");
     return ExitFor(code);
 }
