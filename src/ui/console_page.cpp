@@ -16,11 +16,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "link/user_interface.h"
+#include "tools/output_file.h"
 #include "ui/dialog_units.h"
 
 namespace orbilux::ui {
@@ -245,22 +243,16 @@ void CConsole::Copy() {
 
 bool CConsole::SaveTo(const QString& path) {
     const QByteArray bytes = ShownText().toUtf8();
-    const std::string name = path.toStdString();
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) {
-        m_ui.ShowMessage("Cannot create " + name + ": " + std::strerror(errno) +
-                         ". Choose another file or folder.");
-        return false;
+    OutputFile file;
+    std::string error;
+    if (file.Create(path.toStdString(), error)) {
+        file.Write({bytes.constData(), static_cast<size_t>(bytes.size())});
+        if (file.Close(error)) {
+            return true;
+        }
     }
-    const bool written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()),
-                                     file) == static_cast<size_t>(bytes.size());
-    const int error = written ? 0 : errno;
-    if (std::fclose(file) != 0 || !written) {
-        m_ui.ShowMessage("Cannot write " + name + ": " + std::strerror(error ? error : errno) +
-                         ". Choose another file or folder.");
-        return false;
-    }
-    return true;
+    m_ui.ShowMessage(error + ". Choose another file or folder.");
+    return false;
 }
 
 void CConsole::Save() {
