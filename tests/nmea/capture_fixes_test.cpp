@@ -54,8 +54,7 @@ double HalfLastDigit(const std::string& field) {
 }
 
 std::vector<DecodedFix> DecodeFixes(const std::string& name, Talkers talkers) {
-    const std::vector<uint8_t> stream =
-        WithCrLfLineEnds(test::ReadFileBytes(CaptureFolder() / name));
+    const std::vector<uint8_t> stream = WithCrLfLineEnds(FileBytes(CaptureFolder() / name));
     NmeaParser parser;
     parser.SetTalkers(talkers);
     std::vector<DecodedFix> fixes;

@@ -15,7 +15,6 @@ namespace {
 
 using test::CaptureFolder;
 using test::CaptureNames;
-using test::ReadFileBytes;
 
 // Each capture as stored (LF, CR CR LF and torn lines included) and as the receiver would have
 // sent it (every line ending in CR LF), through the live status the way the link drives it.
@@ -23,7 +22,7 @@ class CaptureReplay : public testing::TestWithParam<std::tuple<std::string, bool
 
 TEST_P(CaptureReplay, GoesThroughTheLiveStatus) {
     const auto& [name, crLfLineEnds] = GetParam();
-    std::vector<uint8_t> stream = ReadFileBytes(CaptureFolder() / name);
+    std::vector<uint8_t> stream = FileBytes(CaptureFolder() / name);
     ASSERT_FALSE(stream.empty());
     if (crLfLineEnds) {
         stream = WithCrLfLineEnds(stream);
@@ -67,7 +66,7 @@ TEST(CaptureTalkers, OtherTalkersChangeNothing) {
     NmeaParser parser;
     int fed = 0;
     for (const std::string& name : CaptureNames()) {
-        const std::vector<uint8_t> stream = WithCrLfLineEnds(ReadFileBytes(CaptureFolder() / name));
+        const std::vector<uint8_t> stream = WithCrLfLineEnds(FileBytes(CaptureFolder() / name));
         for (const LineSpan& line : SplitLines(stream)) {
             const uint8_t* bytes = stream.data() + line.offset;
             if (line.count >= 3 && bytes[0] == '$' && bytes[1] == 'G' && bytes[2] == 'P') {
@@ -85,7 +84,7 @@ TEST(CaptureTalkers, OtherTalkersChangeNothing) {
 // The long track comes with the sentence type another decoder found on each of its lines.
 TEST(CaptureTalkers, GpSentencesOfTheLongTrackAreRecognised) {
     const std::string name = "aerorust__nmea1.log";
-    const std::vector<uint8_t> stream = ReadFileBytes(CaptureFolder() / name);
+    const std::vector<uint8_t> stream = FileBytes(CaptureFolder() / name);
     std::ifstream expectedFile(CaptureFolder() / (name + ".expected"));
     const char* names[] = {"", "GGA", "VTG", "GLL", "GSA", "GSV", "RMC", "ZDA", "bad checksum"};
     int gpLines = 0;

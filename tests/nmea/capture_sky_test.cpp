@@ -138,8 +138,7 @@ TEST_P(CaptureSkies, EveryEpochsSkyIsOneTheRegressionFileReports) {
     const std::string name = GetParam().name;
     const std::set<std::string> reports = ReadSkyReports(CaptureFolder() / (name + ".chk"));
     ASSERT_FALSE(reports.empty()) << name;
-    const std::vector<uint8_t> stream =
-        WithCrLfLineEnds(test::ReadFileBytes(CaptureFolder() / name));
+    const std::vector<uint8_t> stream = WithCrLfLineEnds(FileBytes(CaptureFolder() / name));
 
     NmeaParser parser;
     parser.SetTalkers(Talkers::All);

@@ -57,7 +57,7 @@ TEST(SplitLines, TheLfOfALineSitsRightBehindIt) {
 
 TEST(SplitLines, EveryCaptureSplitsBackIntoItsBytes) {
     for (const std::string& name : test::CaptureNames()) {
-        const std::vector<uint8_t> stream = test::ReadFileBytes(test::CaptureFolder() / name);
+        const std::vector<uint8_t> stream = FileBytes(test::CaptureFolder() / name);
         ASSERT_FALSE(stream.empty()) << name;
         // The lines and the LFs that end them tile the stream without gap or overlap.
         size_t expectedOffset = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/user_interface.h"
+#include "support/file_text.h"
 
 namespace orbilux::test {
 
@@ -34,11 +35,6 @@ bool FeedSentence(Sink& sink, std::string_view sentence) {
     line += "\r\n";
     return sink.Parse(reinterpret_cast<const uint8_t*>(line.data()),
                       static_cast<int>(line.size()) - 1);
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 inline std::filesystem::path CaptureFolder() {
