@@ -1,22 +1,15 @@
 #include "nmea/talkers.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "link/settings_store.h"
+#include "link/text_compare.h"
 
 namespace orbilux {
 
 namespace {
 
 constexpr const char* kTalkersKey = "talkers";
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 bool TalkerIs(const SatelliteSource& source, const char* talker) {
     return source.talker[0] == talker[0] && source.talker[1] == talker[1];

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "link/text_compare.h"
 #include "tools/gpx_document.h"
 #include "tools/kml_files.h"
 #include "tools/track_document.h"
@@ -12,13 +12,6 @@
 namespace orbilux {
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // Ends a document after its reading: removed when the reading failed or was cancelled, closed
 // (and removed when that fails) otherwise.
@@ -45,7 +38,7 @@ void EndDocument(KmlConversionResult& result, Writer& writer, const std::string&
 
 std::optional<std::string_view> PathColourCode(std::string_view name) {
     for (const PathColour& colour : kPathColours) {
-        if (SameText(name, colour.name)) {
+        if (EqualIgnoringCase(name, colour.name)) {
             return colour.code;
         }
     }
@@ -53,10 +46,10 @@ std::optional<std::string_view> PathColourCode(std::string_view name) {
 }
 
 std::optional<TrackFormat> TrackFormatNamed(std::string_view name, bool timed) {
-    if (SameText(name, "kml")) {
+    if (EqualIgnoringCase(name, "kml")) {
         return timed ? TrackFormat::TimedKml : TrackFormat::Kml;
     }
-    if (SameText(name, "gpx")) {
+    if (EqualIgnoringCase(name, "gpx")) {
         return TrackFormat::Gpx;
     }
     return std::nullopt;
