@@ -35,6 +35,13 @@ std::string IsoUtcText(const UtcTime& time) {
     return std::string(text, static_cast<size_t>(length)) + "Z";
 }
 
+UtcTime UtcTimeOf(std::time_t time) {
+    std::tm utc{};
+    gmtime_r(&time, &utc);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+            ((utc.tm_hour * 60 + utc.tm_min) * 60 + utc.tm_sec) * int64_t{1000}};
+}
+
 UtcTime AddDays(const UtcTime& time, int days) {
     using namespace std::chrono;
     const year_month_day date{sys_days{year{time.year} / month{static_cast<unsigned>(time.month)} /

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ struct UtcTime {
 
 // ISO 8601 in UTC: "2019-03-12T10:51:53Z", or "…53.408Z" when the second has a fraction.
 std::string IsoUtcText(const UtcTime& time);
+// A system time (seconds since 1970) as a UTC date and time of day.
+UtcTime UtcTimeOf(std::time_t time);
 // The same date `days` days later (or earlier).
 UtcTime AddDays(const UtcTime& time, int days);
 

@@ -7,6 +7,7 @@
 
 #include "tools/nmea_fixes.h"
 #include "tools/output_file.h"
+#include "tools/track_points.h"
 
 namespace orbilux {
 
@@ -15,14 +16,6 @@ namespace {
 std::string TenthsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);
-    return text;
-}
-
-std::string IsoUtcText(std::time_t time) {
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
 
@@ -107,7 +100,7 @@ std::string TtffCsv(const std::vector<TtffRun>& runs) {
     for (const TtffRun& run : runs) {
         text += std::to_string(run.number) + "," + TtffModeName(run.mode) + ",";
         if (run.startUtc != 0) {
-            text += IsoUtcText(run.startUtc);
+            text += IsoUtcText(UtcTimeOf(run.startUtc));
         }
         text += ",";
         if (run.fixed) {
