@@ -61,7 +61,6 @@ bool NmeaRecorder::Start(const std::string& path, const std::string& gpxPath) {
         // Closed first: the same file chosen again must not be refused by our own lock.
         closeFailure = CloseLocked();
         m_bytes = 0;
-        m_gpxPoints = 0;
         m_gpxPath.clear();
         // Not truncated yet: a file another writer holds stays as it is. A GPX track into the
         // recording itself is refused before the file is made.
@@ -102,7 +101,6 @@ bool NmeaRecorder::Start(const std::string& path, const std::string& gpxPath) {
                             m_gpx.AddPoint(p);
                             // On disk at once: a recording may end by a pulled plug.
                             m_gpx.Flush();
-                            ++m_gpxPoints;
                         });
                     m_gpxLines = std::make_unique<NmeaFixReader>([](const TrackPoint&) {});
                     m_gpxLines->SetLineHandler(
@@ -231,7 +229,7 @@ std::string NmeaRecorder::GpxPath() const {
 
 int64_t NmeaRecorder::GpxPoints() const {
     std::lock_guard lock(m_lock);
-    return m_gpxPoints;
+    return m_gpxPath.empty() ? 0 : m_gpx.Points();
 }
 
 void NmeaRecorder::RequestReport() {

@@ -83,7 +83,6 @@ private:
     // The GPX track, fed the recorded lines through a parser of its own (all under m_lock).
     GpxDocumentWriter m_gpx;
     std::string m_gpxPath;
-    int64_t m_gpxPoints = 0;
     std::unique_ptr<NmeaTrackCollector> m_gpxCollector;
     std::unique_ptr<NmeaFixReader> m_gpxLines;
 
