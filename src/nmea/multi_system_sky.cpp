@@ -16,20 +16,6 @@ int TalkerIndex(const SatelliteSource& source) {
     return (source.talker[0] & 0x1F) * 32 + (source.talker[1] & 0x1F);
 }
 
-// The system id a talker stands for; 0 for GN and others that mix systems.
-int TalkerSystemId(const SatelliteSource& source) {
-    static constexpr struct {
-        char talker[3];
-        int systemId;
-    } kTalkers[] = {{"GP", 1}, {"GL", 2}, {"GA", 3}, {"GB", 4}, {"BD", 4}, {"GQ", 5}};
-    for (const auto& row : kTalkers) {
-        if (source.talker[0] == row.talker[0] && source.talker[1] == row.talker[1]) {
-            return row.systemId;
-        }
-    }
-    return 0;
-}
-
 }  // namespace
 
 template <typename Group>

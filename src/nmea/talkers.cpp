@@ -96,22 +96,28 @@ char SystemLetter(SatelliteSystem system) {
     return '?';
 }
 
+int TalkerSystemId(const SatelliteSource& source) {
+    static constexpr struct {
+        char talker[3];
+        int systemId;
+    } kTalkers[] = {{"GP", 1}, {"GL", 2}, {"GA", 3}, {"GB", 4}, {"BD", 4}, {"GQ", 5}};
+    for (const auto& row : kTalkers) {
+        if (TalkerIs(source, row.talker)) {
+            return row.systemId;
+        }
+    }
+    return 0;
+}
+
 std::optional<SystemNumber> NumberSatellite(const SatelliteSource& source, int satellite) {
     using enum SatelliteSystem;
     if (satellite <= 0) {
         return std::nullopt;
     }
     int system = source.systemId;
-    if (system == 0) {
-        if (TalkerIs(source, "GL")) {
-            system = 2;
-        } else if (TalkerIs(source, "GA")) {
-            system = 3;
-        } else if (TalkerIs(source, "GB") || TalkerIs(source, "BD")) {
-            system = 4;
-        } else if (TalkerIs(source, "GQ")) {
-            system = 5;
-        }
+    // GP without a system id keeps the combined numbering: some receivers list GLONASS there.
+    if (system == 0 && !TalkerIs(source, "GP")) {
+        system = TalkerSystemId(source);
     }
     switch (system) {
         case 1: {

@@ -33,6 +33,10 @@ struct SatelliteSource {
     int systemId = 0;  // 0: not sent
 };
 
+// The system id a source's talker stands for (GP 1, GL 2, GA 3, GB and BD 4, GQ 5); 0 for GN
+// and others that mix systems.
+int TalkerSystemId(const SatelliteSource& source);
+
 struct SystemNumber {
     SatelliteSystem system = SatelliteSystem::Gps;
     // GPS 1-32, SBAS 33-64, GLONASS 65-96, Galileo 1-36, BeiDou 1-63, QZSS 1-10.
