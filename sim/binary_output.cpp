@@ -110,9 +110,8 @@ std::vector<std::vector<uint8_t>> BinaryOutputPayloads(const Scenario& scenario,
         payloads.push_back(EncodeNavigation(geodetic));
     }
     const size_t channels = std::min<size_t>(sky.size(), 12);
-    // Captured by name: clang before 16 cannot capture a structured binding.
-    auto isUsed = [&usedPrns = used](int prn) {
-        return std::find(usedPrns.begin(), usedPrns.end(), prn) != usedPrns.end();
+    auto isUsed = [&used](int prn) {
+        return std::find(used.begin(), used.end(), prn) != used.end();
     };
     if (enabled & 0x04) {
         NavigationMessage satellites = BlankNavigation(MsgUserSatelliteInformation);

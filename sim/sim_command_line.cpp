@@ -29,6 +29,16 @@ std::optional<long long> Number(const std::string& text) {
     return value;
 }
 
+// A decimal number in [low, high]; nullopt for anything else (nan included).
+std::optional<double> ParseDecimal(const std::string& text, double low, double high) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(value >= low) || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace
 
 SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
@@ -124,31 +134,26 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (option == "--noise") {
-            char* end = nullptr;
-            const double metres = std::strtod(value.c_str(), &end);
-            if (value.empty() || end != value.c_str() + value.size() || !(metres >= 0) ||
-                metres > 10000) {
-                line.error = "--noise must be 0 to 10000 metres";
+            if (const auto metres = ParseDecimal(value, 0, 10000)) {
+                line.options.track.noiseM = *metres;
             } else {
-                line.options.track.noiseM = metres;
+                line.error = "--noise must be 0 to 10000 metres";
             }
             continue;
         }
         if (option == "--ttff-hot" || option == "--ttff-warm" || option == "--ttff-cold" ||
             option == "--ttff-jitter") {
-            char* end = nullptr;
-            const double seconds = std::strtod(value.c_str(), &end);
-            if (value.empty() || end != value.c_str() + value.size() || !(seconds >= 0) ||
-                seconds > 86400) {
+            const auto seconds = ParseDecimal(value, 0, 86400);
+            if (!seconds) {
                 line.error = option + " must be 0 to 86400 seconds";
             } else if (option == "--ttff-hot") {
-                line.options.ttffHotSeconds = seconds;
+                line.options.ttffHotSeconds = *seconds;
             } else if (option == "--ttff-warm") {
-                line.options.ttffWarmSeconds = seconds;
+                line.options.ttffWarmSeconds = *seconds;
             } else if (option == "--ttff-cold") {
-                line.options.ttffColdSeconds = seconds;
+                line.options.ttffColdSeconds = *seconds;
             } else {
-                line.options.ttffJitterSeconds = seconds;
+                line.options.ttffJitterSeconds = *seconds;
             }
             continue;
         }
@@ -175,14 +180,11 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& arguments) {
             continue;
         }
         if (option == "--speed") {
-            char* end = nullptr;
-            const double speed = std::strtod(value.c_str(), &end);
-            if (value.empty() || end != value.c_str() + value.size() || !(speed >= 0.1) ||
-                speed > 1000) {
-                line.error = "--speed must be 0.1 to 1000 (10: ten times faster)";
-            } else {
-                line.options.replaySpeed = speed;
+            if (const auto speed = ParseDecimal(value, 0.1, 1000)) {
+                line.options.replaySpeed = *speed;
                 speedGiven = true;
+            } else {
+                line.error = "--speed must be 0.1 to 1000 (10: ten times faster)";
             }
             continue;
         }
