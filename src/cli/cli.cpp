@@ -52,11 +52,6 @@ std::string Usage() {
     return usage + kUsageTail;
 }
 
-bool ParseInt(const std::string& text, int& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 // --port's value; false after saying what is wrong with it.
 bool TakePort(const std::string& value, CliContext& context) {
     context.portNumber = GlobalPortMap().ParsePortArgument(value);
@@ -132,6 +127,11 @@ int RefuseArgument(CliContext& context, const std::string& what) {
 int RefuseWith(CliContext& context, const std::string& clause) {
     context.err << Refusal(*context.command, context.args, clause);
     return kExitUsage;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 int RefuseValue(CliContext& context, const std::string& what, const std::string& advice) {

@@ -37,6 +37,8 @@ int RefuseArgument(CliContext& context, const std::string& what);
 int RefuseWith(CliContext& context, const std::string& clause);
 // "orbilux-cli: config nmea refuses '--gga 256': `advice`." and the usage; returns kExitUsage.
 int RefuseValue(CliContext& context, const std::string& what, const std::string& advice);
+// `text` as a whole decimal number, all of it; false (and `value` unspecified) otherwise.
+bool ParseInt(const std::string& text, int& value);
 
 int RunMonitor(CliContext& context);
 int RunProbe(CliContext& context);

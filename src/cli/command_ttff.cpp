@@ -1,5 +1,4 @@
 #include <atomic>
-#include <charconv>
 
 #include "cli/cli.h"
 #include "cli/cli_context.h"
@@ -21,10 +20,7 @@ bool ReadTtffNumber(CliContext& context, const char* option, int lowest, int hig
         return true;
     }
     int number = 0;
-    const char* last = text->data() + text->size();
-    const auto [end, error] = std::from_chars(text->data(), last, number);
-    if (text->empty() || error != std::errc{} || end != last || number < lowest ||
-        number > highest) {
+    if (!ParseInt(*text, number) || number < lowest || number > highest) {
         RefuseValue(context, std::string(option) + " " + *text,
                     "give a whole number of " + std::string(unit) + " from " +
                         std::to_string(lowest) + " to " + std::to_string(highest));
