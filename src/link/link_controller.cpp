@@ -286,22 +286,28 @@ void LinkController::PurgeInput() {
 }
 
 bool LinkController::BeginCommand() {
-    std::lock_guard lock(m_beginLock);
-    m_commandCancelled = false;
-    if (!m_readerRunning || m_stopRequested) {
+    bool noLink = false;
+    {
+        // The refusals' messages come after the lock: a message box on the window's thread
+        // runs its own event loop.
+        std::lock_guard lock(m_beginLock);
+        m_commandCancelled = false;
+        noLink = !m_readerRunning || m_stopRequested;
+        if (!noLink && !m_waitingForReceiver) {
+            StopReader();
+            // The reader may have found the receiver gone just now.
+            if (!m_waitingForReceiver) {
+                return true;
+            }
+            StartReader();
+        }
+    }
+    if (noLink) {
         m_ui.ShowMessage(kNoLinkMessage);
-        return false;
+    } else {
+        m_ui.ShowMessage(ReceiverWaitingMessage(GlobalPortMap().DevicePath(m_portNumber)));
     }
-    if (RefuseWhileWaiting()) {
-        return false;
-    }
-    StopReader();
-    // The reader may have found the receiver gone just now.
-    if (RefuseWhileWaiting()) {
-        StartReader();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 void LinkController::RestoreReaderMode() {

@@ -219,8 +219,6 @@ private:
     void AwaitReceiver();
     // The running command unwinds: Halted, or cancelled by CancelCommand.
     bool CommandHalted() const { return Halted() || m_commandCancelled; }
-    // BeginCommand's refusal while the receiver is awaited; true when it refused.
-    bool RefuseWhileWaiting();
     void AddLogRow(LogList list, std::atomic<int>& counter, const std::string& text);
     void JoinReader();
     // A line from the port into `buffer`; pauses one poll when there is no port.

@@ -30,14 +30,6 @@ bool LinkController::ReceiverUnplugged() const {
     return m_waitingForReceiver || m_receiverGone || (m_pPort && m_pPort->IsDisconnected());
 }
 
-bool LinkController::RefuseWhileWaiting() {
-    if (!m_waitingForReceiver) {
-        return false;
-    }
-    m_ui.ShowMessage(ReceiverWaitingMessage(GlobalPortMap().DevicePath(m_portNumber)));
-    return true;
-}
-
 void LinkController::AwaitReceiver() {
     const std::string device = GlobalPortMap().DevicePath(m_portNumber);
     if (!m_waitingForReceiver) {
