@@ -79,8 +79,8 @@ bool LinkController::Connect(int portNumber, int baudIndex) {
     // Before the reader starts: once it runs, it owns the sink (a reconnect resets it there).
     if (m_nmeaSink) {
         m_nmeaSink->ClearHistory();
-        m_nmeaSink->ResetTtff();
     }
+    ResetTtff();
     m_disconnectReported = false;
     StartReader();
     SetReaderMode(ModeNmea);
@@ -134,9 +134,7 @@ bool LinkController::ConnectAndProbe(int portNumber, int baudIndex) {
     if (m_onConnect) {
         m_onConnect();
     }
-    if (m_nmeaSink) {
-        m_nmeaSink->ResetTtff();
-    }
+    ResetTtff();
     return true;
 }
 
@@ -380,6 +378,13 @@ int LinkController::SendCommandAndResume(const std::vector<uint8_t>& frame) {
     return result;
 }
 
+void LinkController::ResetTtff() {
+    if (m_nmeaSink) {
+        std::lock_guard lock(m_statusLock);
+        m_nmeaSink->ResetTtff();
+    }
+}
+
 void LinkController::ClearStatus() {
     if (m_nmeaSink) {
         std::lock_guard lock(m_statusLock);
@@ -409,13 +414,15 @@ void LinkController::OnTimer(bool viewPageActive) {
     if (m_readerMode != ModeNmea || !m_dataReceived || !m_nmeaSink) {
         return;
     }
-    m_nmeaSink->UpdateTtff();
     {
+        // A restart resets the TTFF from the thread that starts it.
         std::lock_guard lock(m_statusLock);
+        m_nmeaSink->UpdateTtff();
         m_nmeaSink->CopySnapshotToDisplay();
     }
     if (viewPageActive) {
         m_ui.RefreshSkyView();
+        std::lock_guard lock(m_statusLock);
         m_nmeaSink->ShowStatusTexts(m_ui);
     }
     m_dataReceived = false;

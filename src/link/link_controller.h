@@ -125,6 +125,8 @@ public:
     int SendCommandAndResume(const std::vector<uint8_t>& frame);
     // Zeroes the live status (under the status lock, so a paint never sees half of it).
     void ClearStatus();
+    // Starts the time to first fix over, under the status lock: from any thread.
+    void ResetTtff();
 
     // The one-second timer; `viewPageActive` says whether the View page is showing.
     void OnTimer(bool viewPageActive);

@@ -66,8 +66,8 @@ void LinkController::AwaitReceiver() {
         ClearStatus();
         if (m_nmeaSink) {
             m_nmeaSink->ClearHistory();
-            m_nmeaSink->ResetTtff();
         }
+        ResetTtff();
         m_readerMode = ModeNmea;
         m_outputMode = ModeNmea;
         m_disconnectReported = false;

@@ -12,9 +12,7 @@ namespace {
 // Forgets the old fix; runs while the reader is stopped, so no reader write can race it.
 void ClearForRestart(LinkController& link) {
     link.ClearStatus();
-    if (INmeaSink* sink = link.NmeaSink()) {
-        sink->ResetTtff();
-    }
+    link.ResetTtff();
 }
 
 }  // namespace
@@ -26,9 +24,7 @@ bool RunStartButton(LinkController& link, StartMode mode, std::time_t now,
     }
     link.SetReaderMode(ModeIdle);
     const auto frame = SystemRestartFrame(StartButtonParameters(mode, now));
-    if (link.NmeaSink()) {
-        link.NmeaSink()->ResetTtff();
-    }
+    link.ResetTtff();
     link.RunCommand([&link, frame, done = std::move(done)] {
         const int result = link.SendCommandAndResume(frame);
         if (done) {
